@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# Fresh-machine entry point.
+#   ./build.sh start   install what is missing, build, start the training client
+#   ./build.sh test    install what is missing, build, run every test (plain and
+#                      under AddressSanitizer + UndefinedBehaviorSanitizer)
+set -euo pipefail
+cd "$(dirname "$0")"
+
+PACKAGES=(cmake ninja-build g++ pkg-config qtbase5-dev libqt5websockets5-dev
+          libopencv-dev libxlsxwriter-dev libgtest-dev libbenchmark-dev
+          xvfb xauth)
+
+install_missing() {
+    local missing=()
+    for p in "${PACKAGES[@]}"; do
+        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+    done
+    ((${#missing[@]} == 0)) && return 0
+    local sudo=""
+    [[ $(id -u) -eq 0 ]] || sudo=sudo
+    echo "Installing: ${missing[*]}"
+    $sudo apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
+}
+
+build() {  # build DIR [cmake args...]
+    local dir=$1; shift
+    cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
+    cmake --build "$dir" -j "$(nproc)"
+}
+
+run_tests() {  # run_tests DIR
+    ctest --test-dir "$1" --output-on-failure --timeout 600 -j "$(nproc)"
+}
+
+case "${1:-}" in
+    start)
+        install_missing
+        build build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+        if [[ -x build/run/OrvelZethClient ]]; then
+            cd build/run && exec ./OrvelZethClient "${@:2}"
+        fi
+        echo "Built the engine (build/run/libvisioncore.so); the training client is not part of this build yet."
+        ;;
+    test)
+        install_missing
+        build build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+        run_tests build
+        build build-asan -DCMAKE_BUILD_TYPE=Debug -DORVEL_SANITIZE=ON -DORVEL_BUILD_BENCH=OFF
+        ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1 \
+        UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+            run_tests build-asan
+        ;;
+    *)
+        echo "usage: $0 start|test" >&2
+        exit 2
+        ;;
+esac
