@@ -151,7 +151,7 @@ void drawEndoLoopReport(cv::Mat image, const ServerResult& s, char* text) {
     // The printed penalty is 5 per whole millimetre; the score deducts its own.
     if (s.taskValue1 > -1.0f)
         w.line(.47, "Placement:                 %.2fmm (penalty %d points)", s.taskValue1,
-               5 * wholePart(s.taskValue1));
+               wholePart(5.0 * wholePart(s.taskValue1)));
     else
         w.line(.47, "Placement:                 %.2fmm", s.taskValue1);
     const bool rightPusher = s.rightIsKnotPusher && !s.leftIsKnotPusher;

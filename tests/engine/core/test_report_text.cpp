@@ -212,6 +212,8 @@ const Golden kGoldens[] = {
      "             Usage:     75.00%\n"},
 };
 
+void PrintTo(const Golden& g, std::ostream* os) { *os << g.name; }
+
 class ReportGolden : public ::testing::TestWithParam<Golden> {};
 
 TEST_P(ReportGolden, TextIsByteForByte) {
