@@ -67,8 +67,9 @@ void walkQuad(const cv::Mat& image, cv::Point p0, cv::Point p1, cv::Point p2, cv
         const int to = crossAlongX ? b.x : b.y;
         const float offsetOther = (crossAlongX ? f(a.y) : f(a.x)) - cross.k * f(from);
         const int dir = to >= from ? 1 : -1;
-        for (int t = 0; t <= std::abs(to - from); ++t) {
-            const int cu = from + dir * t;
+        const long long steps = std::llabs(static_cast<long long>(to) - from);
+        for (long long t = 0; t <= steps; ++t) {
+            const int cu = static_cast<int>(from + dir * t);
             const int cv = roundToInt(cross.k * f(cu) + offsetOther);
             const int x = crossAlongX ? cu : cv;
             const int y = crossAlongX ? cv : cu;

@@ -42,6 +42,10 @@ TEST(ProfileSampling, CrossLinesStopAtTheBorder) {
     // Rows below the image: the last two entries start outside.
     EXPECT_EQ(vc::sampleQuadProfile(white, vc::kProfileCount, {0, 27}, {3, 27}, {0, 31}, {3, 31}),
               (std::vector<int>{4, 4, 4, 0, 0}));
+    // A second side far outside: each row counts up to the border.
+    EXPECT_EQ(vc::sampleQuadProfile(white, vc::kProfileCount, {0, 0}, {1000000000, 0}, {0, 2},
+                                    {1000000000, 2}),
+              std::vector<int>(3, 40));
     const auto mean = vc::sampleQuadMeanProfile(white, {-5, 10}, {5, 10}, {-5, 12}, {5, 12});
     EXPECT_EQ(mean, std::vector<float>(3, 0.f));
 }
