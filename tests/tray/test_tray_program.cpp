@@ -21,7 +21,7 @@ protected:
             ASSERT_TRUE(d->isValid());
         QFile options(work.filePath("options.cfg"));
         ASSERT_TRUE(options.open(QIODevice::WriteOnly));
-        options.write("TRAY_WS_PORT=0\n");
+        options.write("TRAY_WS_PORT=0\nSERVICE_URL=https://training.example.org\n");
         // Qt's offscreen plugin never frees its screen objects.
         QFile suppressions(home.filePath("lsan.supp"));
         ASSERT_TRUE(suppressions.open(QIODevice::WriteOnly));
@@ -76,7 +76,11 @@ TEST_F(TrayProgram, ASecondCopyEndsAtOnceAndLeavesTheFirstRunning) {
     ASSERT_TRUE(second.waitForFinished(60000));
     EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second.exitCode(), 0);
-    EXPECT_FALSE(second.readAllStandardError().contains("Echoserver listening"));
+    const QByteArray output = second.readAllStandardError();
+    EXPECT_FALSE(output.contains("Echoserver listening"));
+    // It asked for the service's site instead; the offscreen platform can
+    // only say so, having no browser to open.
+    EXPECT_TRUE(output.contains("openUrl() for 'https://training.example.org/'")) << output.toStdString();
     EXPECT_EQ(first.state(), QProcess::Running);
 }
 
