@@ -1,5 +1,7 @@
 #include "client/core/web_service_client.h"
 
+#include "client/core/command_line.h"
+#include "client/core/field_text.h"
 #include "tests/support/test_http_service.h"
 
 #include <gtest/gtest.h>
@@ -30,6 +32,11 @@ protected:
 };
 
 TEST_F(WebService, OnlineStartAsksInOrderWithTheTaskCode) {
+    // A launch with task code 1000004 runs the generic task, yet every
+    // address carries the code.
+    const LaunchValues launch = takeCommandLine({"OrvelZethClient", "Timed", "1000004", "7"}, settings, "");
+    ASSERT_EQ(taskTypeForCode(settings.TYPE_TASK), 500);
+    const int code = launch.taskCode;
     settings.VIDEO_MODE = true;
     service.answer("/add_orvel/repeat/10/1000004/", "ok");
     service.answer("/setup/version", "2.5");
@@ -40,20 +47,20 @@ TEST_F(WebService, OnlineStartAsksInOrderWithTheTaskCode) {
     service.answer("/add_orvel/endinfo/7/1000004/", R"({"lang":"rus","course":"Basics","attempt":"2"})");
     service.answer("/add_orvel/cam/7/", R"([{"current_cam_no":"2"}])");
 
-    client.reportRepeat(1000004);
+    client.reportRepeat(code);
     EXPECT_FLOAT_EQ(client.remoteVersion(), 2.5f);
-    EXPECT_EQ(client.startRun(7, 1000004), "RUN42");
-    const QJsonObject target = client.target(1000004);
+    EXPECT_EQ(client.startRun(leadingInt(settings.CLIENT_ID), code), "RUN42");
+    const QJsonObject target = client.target(code);
     EXPECT_DOUBLE_EQ(jsonDouble(target, "Timelimit"), 300.0);
     EXPECT_EQ(jsonInt(target, "Timetarget"), 120);
     EXPECT_EQ(jsonInt(target, "Number_of_points"), 80);
-    const QJsonArray stat = client.statistics(1000004);
+    const QJsonArray stat = client.statistics(code);
     ASSERT_EQ(stat.size(), 2);
     EXPECT_EQ(jsonText(stat[1].toObject(), "time"), "90");
-    const QJsonObject endInfo = client.endInfo(1000004);
+    const QJsonObject endInfo = client.endInfo(code);
     EXPECT_EQ(jsonText(endInfo, "lang"), "rus");
     EXPECT_EQ(settings.endInfo, R"({"lang":"rus","course":"Basics","attempt":"2"})");
-    EXPECT_EQ(client.currentCameraIndex(7), 2);
+    EXPECT_EQ(client.currentCameraIndex(leadingInt(settings.CLIENT_ID)), 2);
 
     EXPECT_EQ(service.requests(),
               (QList<QByteArray>{"/add_orvel/repeat/10/1000004/", "/setup/version",
@@ -119,9 +126,11 @@ TEST_F(WebService, RefusalsAndAnswersThatAreDroppedOrKept) {
 
     service.answer("/add_orvel/runtask/stop/7/R1/", "stopped");
     service.answer("/add_orvel/cam/7/2/", "stored");
+    service.clearRequests();
     client.stopRun(7, "R1");
     client.reportCamera(7, 2);
     EXPECT_EQ(client.lastAnswer(), "ok");  // neither answer is kept
+    EXPECT_EQ(service.requests(), (QList<QByteArray>{"/add_orvel/runtask/stop/7/R1/", "/add_orvel/cam/7/2/"}));
 
     service.clearRequests();
     client.reportRepeat(5);  // not a video analysis: nothing is sent
@@ -188,6 +197,11 @@ TEST_F(WebService, IdentifiersOutsideTheSafeSetAreNeverSent) {
     EXPECT_TRUE(service.requests().isEmpty());
     client.target(1);
     EXPECT_EQ(service.requests(), QList<QByteArray>{"/add_orvel/target/Ab_9-/1/"});
+}
+
+TEST(WebServiceDefaults, ServiceIsGivenThirtyFiveSeconds) {
+    EXPECT_EQ(Network::RequestSender().maxWaitTime(), 35000);
+    EXPECT_EQ(WebServiceClient().baseAddress(), kDefaultServiceUrl);
 }
 
 TEST_F(WebService, AddressesTheWindowUsesItself) {
