@@ -1,0 +1,33 @@
+// Extracorporeal suture: counts knots at least 10 s apart; the frame after
+// the fourth knot succeeds.
+#ifndef VISIONCORE_EXTRACORPOREAL_EVALUATOR_H
+#define VISIONCORE_EXTRACORPOREAL_EVALUATOR_H
+
+#include "core/evaluator_base.h"
+#include "core/records.h"
+
+namespace vc {
+
+class ExtracorporealEvaluator : public EvaluatorBase {
+public:
+    // 1 to 4: the knot just counted.
+    enum Result {
+        kRunning = 0,
+        kDone = 100,
+        kToolsLost = -2,
+        kStripLost = -3,
+        kStripLostFinal = -4,
+        kAbort = -5,
+    };
+
+    explicit ExtracorporealEvaluator(ToolPathHistory* h) : EvaluatorBase(h) {}
+
+    int update(float t, const FrameRecord& r);
+
+    float lastKnotTime = -10.0f;
+    int knotCount = 0;
+};
+
+}  // namespace vc
+
+#endif  // VISIONCORE_EXTRACORPOREAL_EVALUATOR_H
