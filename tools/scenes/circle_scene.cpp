@@ -1,16 +1,10 @@
-#include "circle_scene.h"
+#include "scenes/circle_scene.h"
 
 #include <opencv2/imgproc.hpp>
 
+#include <memory>
+
 namespace scenes {
-
-namespace {
-
-// The napkin slides this far to the right once it comes loose, which takes
-// the mark out of the place the detector watches.
-constexpr int kLooseShift = 250;
-
-}  // namespace
 
 void drawMarkedCircle(cv::Mat& frame, cv::Point centre, int radius, int thickness)
 {
@@ -54,20 +48,29 @@ void drawCutPiece(cv::Mat& frame, cv::Point centre, int radius, double markShare
     drawMarkArc(frame, centre, radius - 1, markShare, 2);
 }
 
+void CutOutLayer::draw(cv::Mat& frame) const
+{
+    drawHole(frame, hole_, radius_, markShare_);
+    drawCutPiece(frame, piece_, radius_, markShare_);
+}
+
 CircleCutScene::CircleCutScene(const CircleCutScript& script) : script_(script)
 {
     if (script_.task == 6) {
         cutCentre_ = cv::Point(370, 130);
         otherCentre_ = cv::Point(480, 330);
-        cutRadius_ = 55;
+        radius_ = 55;
         pieceCentre_ = cv::Point(680, 140);
     } else {
         cutCentre_ = cv::Point(427, 200);
         otherCentre_ = cv::Point(-1, -1);
-        cutRadius_ = 80;
+        radius_ = 80;
         pieceCentre_ = cv::Point(680, 200);
     }
-    tip_ = cv::Point(230, 340);
+    // Left scissors from the lower left, tip beside the cutting strokes.
+    instrument_.side = Side::Left;
+    instrument_.tip = cv::Point2f(230.f, 340.f);
+    instrument_.angleDeg = 20.0;
 }
 
 bool CircleCutScene::toolsInView(int index) const
@@ -75,35 +78,33 @@ bool CircleCutScene::toolsInView(int index) const
     return index >= script_.toolsFrom && index < script_.toolsUntil;
 }
 
+bool CircleCutScene::cutting(int index) const
+{
+    return script_.cutFrom >= 0 && index >= script_.cutFrom && index <= script_.cutUntil;
+}
+
 bool CircleCutScene::isCut(int index) const
 {
     return script_.cutFrom >= 0 && index > script_.cutUntil;
 }
 
-void CircleCutScene::drawNapkin(cv::Mat& frame, int index) const
+Scene CircleCutScene::scene(int index) const
 {
+    Scene s(cv::Size(kFrameWidth, kFrameHeight), CircleColours::napkin());
     const bool loose = script_.looseFrom >= 0 && index >= script_.looseFrom;
     const cv::Point shift(loose ? kLooseShift : 0, 0);
     if (otherCentre_.x >= 0)
-        drawMarkedCircle(frame, otherCentre_ + shift, cutRadius_);
-    if (!isCut(index)) {
-        drawMarkedCircle(frame, cutCentre_ + shift, cutRadius_);
-        return;
-    }
-    drawHole(frame, cutCentre_ + shift, cutRadius_, script_.markShare);
-    drawCutPiece(frame, pieceCentre_, cutRadius_, script_.markShare);
-}
-
-cv::Mat CircleCutScene::frame(int index) const
-{
-    cv::Mat f(kHeight, kWidth, CV_8UC3, CircleColours::napkin());
-    drawNapkin(f, index);
-    if (script_.cutFrom >= 0 && index >= script_.cutFrom && index <= script_.cutUntil)
-        drawCuttingStrokes(f, cv::Point(90, 318));
-    if (toolsInView(index)) {
-        // instrument drawn by the scene maker's instrument drawing (to be wired)
-    }
-    return f;
+        s.add(std::make_unique<MarkedCircleLayer>(otherCentre_ + shift, radius_));
+    if (isCut(index))
+        s.add(std::make_unique<CutOutLayer>(cutCentre_ + shift, pieceCentre_, radius_,
+                                            script_.markShare));
+    else
+        s.add(std::make_unique<MarkedCircleLayer>(cutCentre_ + shift, radius_));
+    if (cutting(index))
+        s.add(std::make_unique<CuttingStrokesLayer>(cv::Point(90, 318)));
+    if (toolsInView(index))
+        addInstrument(s, instrument_);
+    return s;
 }
 
 }  // namespace scenes

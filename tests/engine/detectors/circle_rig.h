@@ -10,7 +10,7 @@
 #include "detectors/detect_circle.h"
 #include "detectors/detect_two_circle.h"
 
-#include "circle_scene.h"
+#include "scenes/circle_scene.h"
 #include "circle_case_names.h"
 
 #include <memory>
@@ -80,9 +80,9 @@ struct CircleRig {
     int frames = 0;
 };
 
-inline cv::Mat napkinFrame(int height = scenes::CircleCutScene::kHeight)
+inline cv::Mat napkinFrame(int height = scenes::kFrameHeight)
 {
-    return cv::Mat(height, scenes::CircleCutScene::kWidth, CV_8UC3,
+    return cv::Mat(height, scenes::kFrameWidth, CV_8UC3,
                    scenes::CircleColours::napkin());
 }
 

@@ -261,7 +261,7 @@ TEST_P(CircleGoneVote, NapkinLooseAfter)
     CircleRig rig(2);
     calibrate(rig, ringFrame());
     const cv::Mat present = ringFrame();
-    const cv::Mat gone = ringFrame(kCentre + cv::Point(250, 0));
+    const cv::Mat gone = ringFrame(kCentre + cv::Point(scenes::CircleCutScene::kLooseShift, 0));
     int setAt = -1;
     for (size_t i = 0; i < c.frames.size(); ++i) {
         rig.feed(c.frames[i] == 'G' ? gone : present, false);
@@ -292,11 +292,11 @@ TEST(CircleGoneVote, LooseNapkinStopsFollowingTheCut)
     CircleRig rig(2);
     calibrate(rig, ringFrame());
     rig.lengthenRun();
-    const cv::Mat gone = ringFrame(kCentre + cv::Point(250, 0));
+    const cv::Mat gone = ringFrame(kCentre + cv::Point(scenes::CircleCutScene::kLooseShift, 0));
     for (int i = 0; i < 40; ++i)
         rig.feed(gone, false);
     ASSERT_TRUE(rig.detector->napkinLoose);
-    cv::Mat strokes = ringFrame(kCentre + cv::Point(250, 0));
+    cv::Mat strokes = ringFrame(kCentre + cv::Point(scenes::CircleCutScene::kLooseShift, 0));
     scenes::drawCuttingStrokes(strokes, kStrokes);
     for (int i = 0; i < 3; ++i)
         rig.feed(strokes, true);
