@@ -67,12 +67,13 @@ void addMovingStep(const Side& side, const ToolSample& earlier, const ToolSample
 }  // namespace
 
 ToolPathHistory::ToolPathHistory()
-    : window_(kWindow), endTime_(-100.0f), toolFrames_(0) {}
+    : window_(kWindow), endTime_(-100.0f), toolFrames_(0), lastSeenIndex_(-1) {}
 
 void ToolPathHistory::add(ToolSample sample) {
     raw_.push_back(sample);
     smoothed_.push_back(sample);
     smooth();
+    if (size() > 1 && hasAny(sample)) lastSeenIndex_ = size() - 1;
     if ((sample.leftToolTipX > 0 || sample.rightToolTipX > 0) && toolFrames_ < kToolFramesCap)
         ++toolFrames_;
 }
@@ -235,10 +236,7 @@ float ToolPathHistory::usage(float segmentLength, float timeLimit, float& timeSh
 }
 
 float ToolPathHistory::lastSeenTime() const {
-    for (int i = size() - 1; i >= 1; --i) {
-        if (hasAny(smoothed_[i])) return smoothed_[i].elementTime;
-    }
-    return 0.0f;
+    return lastSeenIndex_ >= 1 ? smoothed_[lastSeenIndex_].elementTime : 0.0f;
 }
 
 void ToolPathHistory::interpolateGap(int index, cv::Point& left, cv::Point& right) const {

@@ -72,6 +72,10 @@ private:
     std::vector<ToolSample> smoothed_;
     float endTime_;
     int toolFrames_;
+    // Newest index above 0 with an instrument, -1 for none. Smoothing never
+    // takes an instrument away or adds one, so raw presence decides it; the
+    // evaluators ask for it on every frame, also through long absences.
+    int lastSeenIndex_;
 };
 
 }  // namespace vc

@@ -5,6 +5,10 @@
 
 #include <cstdlib>
 
+// Qt's offscreen platform plugin never frees its screen objects; that is no
+// leak of ours (LeakSanitizer reads this hook when it is linked in).
+extern "C" const char* __lsan_default_suppressions() { return "leak:libqoffscreen.so\n"; }
+
 int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication app(argc, argv);

@@ -3,6 +3,7 @@
 #ifndef TESTS_ENGINE_CORE_RECORD_SCRIPT_H
 #define TESTS_ENGINE_CORE_RECORD_SCRIPT_H
 
+#include "core/event_codes.h"
 #include "core/recog_server.h"
 #include "core/records.h"
 
@@ -120,7 +121,16 @@ inline std::vector<ServerResult> runServer(int taskType, const std::vector<Frame
     return results;
 }
 
-// Frames whose result carries a code other than 0.
+// First index whose result carries final metrics; -1 when none.
+template <typename Results>
+int firstFinal(const Results& results) {
+    for (int i = 0; i < static_cast<int>(results.size()); ++i) {
+        if (vc::isFinalCode(results[static_cast<size_t>(i)].eventCode)) return i;
+    }
+    return -1;
+}
+
+// Frames whose result carries `code`.
 template <typename Results>
 int countCodes(const Results& results, int code) {
     int n = 0;

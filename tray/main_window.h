@@ -1,0 +1,56 @@
+#pragma once
+
+#include "tray/client_command.h"
+#include "tray/tray_settings.h"
+
+#include <QMainWindow>
+#include <QPointer>
+
+class about;
+class Log;
+class QAction;
+class QMenu;
+class QSystemTrayIcon;
+class QTimer;
+class StartClient;
+
+// The tray's main window: invisible itself, it owns the tray icon with its
+// menu, the log window with the launch bridge, the about box and the timers
+// that start the client for a launch request and clean up old client logs.
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit MainWindow(const TraySettings& settings, QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    Log* logWindow() const { return log_; }
+    about* aboutBox() const { return about_; }
+    QMenu* trayMenu() const { return trayMenu_; }
+    // The client program a start uses: the first folder that has it.
+    QString clientProgram() const;
+
+public slots:
+    void setTrayIconActions();
+    void showTrayIcon();
+    void setFormStyle();
+    void autoRun_slot(bool checked);
+    void quitApp();
+    void showAbout();
+    void showLog();
+    void timer_overflow();
+    void chek_logs();
+    void emptyTask();
+
+private:
+    void startClient(const ClientCommand& command);
+
+    TraySettings settings_;
+    QSystemTrayIcon* trayIcon_ = nullptr;
+    QMenu* trayMenu_ = nullptr;
+    QAction* autorunAction_ = nullptr;
+    Log* log_ = nullptr;
+    about* about_ = nullptr;
+    QTimer* clientTimer_ = nullptr;
+    QTimer* logsTimer_ = nullptr;
+    QPointer<StartClient> lastStarter_;
+};
