@@ -14,9 +14,11 @@ bool isLineContinuous(const cv::Mat& mask, const LineEquation& line, int x1, int
     const bool alongX = line.kind == 1;
     const int from = alongX ? x1 : y1;
     const int to = alongX ? x2 : y2;
-    const int n = std::abs(from - to);
+    // Far-off ends (saturated conversions) must not overflow the step count;
+    // such walks leave the mask within a few steps anyway.
+    const long long n = std::llabs(static_cast<long long>(from) - to);
     const int dir = (to > from) ? 1 : -1;
-    const int maxGaps = truncToInt(n * 0.05 + 0.5);
+    const int maxGaps = truncToInt(static_cast<double>(n) * 0.05 + 0.5);
 
     auto white = [&](int x, int y) {
         if (x < 0 || y < 0 || x > w - 1 || y > h - 1) return false;
@@ -25,8 +27,8 @@ bool isLineContinuous(const cv::Mat& mask, const LineEquation& line, int x1, int
     };
 
     int gaps = 0;
-    for (int i = 0; i < n; ++i) {
-        const int u = from + dir * i;
+    for (long long i = 0; i < n; ++i) {
+        const int u = static_cast<int>(from + dir * i);
         const int v = roundToInt(static_cast<double>(static_cast<float>(u) * line.k + line.b));
         const int x = alongX ? u : v;
         const int y = alongX ? v : u;

@@ -3,6 +3,8 @@
 #include "ws_test_client.h"
 
 #include <QCoreApplication>
+#include <QNetworkInterface>
+#include <QTcpSocket>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -149,6 +151,21 @@ TEST_F(EchoServerTest, DropsRequestsOnceTheQueueIsFull) {
     client.socket->sendTextMessage("task6*+*6");
     ASSERT_TRUE(client.waitForTexts(6));
     EXPECT_EQ(server->taskName(), "task6");
+}
+
+TEST_F(EchoServerTest, ListensOnLoopbackOnly) {
+    start();
+    QHostAddress external;
+    for (const QHostAddress& a : QNetworkInterface::allAddresses())
+        if (a.protocol() == QAbstractSocket::IPv4Protocol && !a.isLoopback())
+            external = a;
+    if (external.isNull())
+        GTEST_SKIP() << "no address but loopback";
+    QTcpSocket socket;
+    QSignalSpy errors(&socket, &QAbstractSocket::errorOccurred);
+    socket.connectToHost(external, server->port());
+    ASSERT_TRUE(errors.wait(20000));
+    EXPECT_EQ(socket.error(), QAbstractSocket::ConnectionRefusedError);
 }
 
 TEST_F(EchoServerTest, APortInUseQueuesNothing) {

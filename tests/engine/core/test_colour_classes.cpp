@@ -166,6 +166,8 @@ TEST(MaskLineTests, LeavingTheMaskFailsAtOnce) {
     // Rows round by adding 0.5 and truncating: -1 lands on row 0, -2 on row -1.
     EXPECT_TRUE(vc::isLineContinuous(white, {1, 0.f, -1.f}, 0, -1, 10, -1, 0));
     EXPECT_FALSE(vc::isLineContinuous(white, {1, 0.f, -2.f}, 0, -2, 10, -2, 0));
+    // Ends far outside (saturated conversions) fail at the first step.
+    EXPECT_FALSE(vc::isLineContinuous(white, {1, 0.f, 10.f}, -1000000000, 10, 1000000000, 10, 0));
     // Not a line, or not a mask.
     EXPECT_FALSE(vc::isLineContinuous(white, {0, 0.f, 10.f}, 0, 10, 20, 10, 0));
     EXPECT_FALSE(vc::isLineContinuous(cv::Mat(50, 200, CV_8UC3, cv::Scalar::all(255)),
