@@ -17,6 +17,7 @@ namespace {
 constexpr uchar kScissorsGrey = 64;
 constexpr uchar kSobelLow = 16;
 constexpr uchar kSobelHigh = 159;
+constexpr int kErosions = 2;
 
 // A strip along the guide edge: its corners in image rows, where it starts
 // along the guide edge and the guide edge itself (entry-edge rows).
@@ -163,8 +164,8 @@ int rightmostCorner(const cv::Point2f (&corners)[4], int except)
 // The tip column of a blob and the blob's width, then the tip itself `c`
 // pixels along the guide edge from the strip's start.
 cv::Point tipFromBlob(const std::vector<cv::Point>& blob, int trimmedEnd, bool pullBack,
-                      const GuideStrip& strip, int stripWidth, int side, cv::Point& upPoint,
-                      float& width)
+                      int endShift, const GuideStrip& strip, int stripWidth, int side,
+                      cv::Point& upPoint, float& width)
 {
     const cv::RotatedRect box = cv::minAreaRect(blob);
     cv::Point2f corners[4];
@@ -181,7 +182,9 @@ cv::Point tipFromBlob(const std::vector<cv::Point>& blob, int trimmedEnd, bool p
     if (c >= stripWidth || c < truncToInt(0.1 * stripWidth))
         return kNoTip;
     upPoint = {truncToInt(strip.start.x + 0.5f), truncToInt(strip.start.y)};
-    return stepFromEntry(strip.guide, strip.start, static_cast<float>(c), side);
+    // The tip lies on the guide edge itself; truncating would push it off the
+    // shaft, and the width from the edge lines would grow by twice that.
+    return stepFromEntry(strip.guide, strip.start, static_cast<float>(c + endShift), side, true);
 }
 
 }  // namespace
@@ -200,7 +203,7 @@ cv::Point findTipByThreshold(const LineEquation& line1, const LineEquation& line
     const int h = mask.rows;
 
     cv::threshold(mask, mask, kScissorsGrey, 255, cv::THRESH_BINARY_INV);
-    cv::erode(mask, mask, cv::Mat(), cv::Point(-1, -1), 2);
+    cv::erode(mask, mask, cv::Mat(), cv::Point(-1, -1), kErosions);
     blackFrame(mask);
     replaceShortColumnRuns(mask, truncToInt(0.1 * h), 255, 0);
     eraseShortRowRuns(mask, truncToInt(0.08 * h));
@@ -210,7 +213,10 @@ cv::Point findTipByThreshold(const LineEquation& line1, const LineEquation& line
     if (!nearEndBlob(mask, 0.05f, blob, box))
         return kNoTip;
     trimBoxAtNarrowing(mask, box);
-    return tipFromBlob(blob, box.x + box.width, true, strip, mask.cols, side, upPoint, width);
+    // The two erosions took two columns off the blob's end: the scissors
+    // reach that much further.
+    return tipFromBlob(blob, box.x + box.width, true, kErosions, strip, mask.cols, side, upPoint,
+                       width);
 }
 
 cv::Point findTipBySobel(const LineEquation& line1, const LineEquation& line2, cv::Point& upPoint,
@@ -234,7 +240,7 @@ cv::Point findTipBySobel(const LineEquation& line1, const LineEquation& line2, c
     cv::Rect box;
     if (!nearEndBlob(mask, 0.1f, blob, box))
         return kNoTip;
-    return tipFromBlob(blob, 0, false, strip, mask.cols, side, upPoint, width);
+    return tipFromBlob(blob, 0, false, 0, strip, mask.cols, side, upPoint, width);
 }
 
 }  // namespace vc

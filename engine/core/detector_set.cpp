@@ -1,0 +1,44 @@
+#include "core/detector_set.h"
+
+#include "detectors/detect_task.h"
+
+#include <opencv2/core.hpp>
+
+namespace vc {
+
+DetectorSet::DetectorSet() : context_(new FrameContext()) {}
+
+DetectorSet::~DetectorSet() {
+    tracker_.reset();
+    context_.reset();
+}
+
+int DetectorSet::run(const cv::Mat& frame) {
+    if (!tracker_) {
+        tracker_.reset(new ToolTracker(context_.get(), option_, exercises_));
+        if (exercises_[kFlagEndoLoop]) context_->toolMode = 2;
+    }
+    runResult_ = 0;
+    context_->update(frame);
+
+    // Whatever the previous frame found, this frame starts with no instrument.
+    context_->leftToolFound = false;
+    context_->rightToolFound = false;
+    context_->leftTip.x = -1;
+    context_->rightTip.x = -1;
+
+    if (sutureTask())
+        tracker_->trackToolsSuture();
+    else
+        tracker_->trackTools();
+
+    // The ligating loop's tip step reads the work mask with the grey image
+    // added; the loop detector makes the mask, so there is nothing to add to
+    // before it has.
+    if (exercises_[kFlagEndoLoop] && !context_->workMask.empty() &&
+        context_->workMask.size() == context_->gray.size() && context_->workMask.type() == context_->gray.type())
+        cv::add(context_->workMask, context_->gray, context_->workMask);
+    return runResult_;
+}
+
+}  // namespace vc
