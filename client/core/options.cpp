@@ -70,8 +70,12 @@ bool readOptions(const QString& folder, TaskSettings& settings, OptionFiles& fil
 
     TaskSettings read = settings;
     read.OFFLINE = false;
-    read.CAMERA = options.text("CAMERA", TaskSettings::kCameraRoom);
-    read.SERVER_IP = options.text("SERVER_IP", TaskSettings::kServerIpRoom);
+    // CAMERA and SERVER_IP are checked as the file writes them; the fields
+    // keep what fits, so a cut cannot turn a wrong value into a right one.
+    const QByteArray camera = options.text("CAMERA");
+    const QByteArray serverIp = options.text("SERVER_IP");
+    read.CAMERA = fitToRoom(camera, TaskSettings::kCameraRoom, "CAMERA");
+    read.SERVER_IP = fitToRoom(serverIp, TaskSettings::kServerIpRoom, "SERVER_IP");
     read.LANG = options.text("LANG", TaskSettings::kLangRoom);
     read.CLIENT_NAME = options.text("CLIENT_NAME", TaskSettings::kClientNameRoom);
     read.CLIENT_ID = options.text("CLIENT_ID", TaskSettings::kClientIdRoom);
@@ -88,9 +92,9 @@ bool readOptions(const QString& folder, TaskSettings& settings, OptionFiles& fil
     const bool urlOk = serviceUrl(options, &read.SERVICE_URL);
 
     QString wrong;
-    if (!read.CAMERA.contains("file") && !read.CAMERA.contains("YES"))
+    if (!camera.contains("file") && !camera.contains("YES"))
         wrong += QStringLiteral("CAMERA;");
-    if (!serverIpWellFormed(read.SERVER_IP))
+    if (!serverIpWellFormed(serverIp))
         wrong += QStringLiteral("SERVER_IP;");
     if (read.TYPE_TASK == 0)
         wrong += QStringLiteral("TYPE_TASK;");

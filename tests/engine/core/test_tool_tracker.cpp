@@ -1,4 +1,5 @@
 #include "core/frame_context.h"
+#include "core/tip_edge_search.h"
 #include "core/tool_tracker.h"
 #include "scenes/instrument.h"
 
@@ -379,4 +380,62 @@ TEST(ToolTracker, LoopKindsFromShaftBrightness)
     EXPECT_EQ(same.context.leftToolKind, -1);
     EXPECT_EQ(same.context.rightToolKind, -1);
     EXPECT_EQ(same.context.leftKindSamples.size(), 8u);
+}
+
+namespace {
+
+// The edge lines of a drawn shaft in entry-edge rows, as the tip step hands
+// them to a tip search: line 1 the edge with the smaller x along a row.
+std::array<LineEquation, 2> entryEdgeLines(const Instrument& ins)
+{
+    const auto c = ins.corners();
+    auto entry = [](cv::Point2f p) { return cv::Point2f(p.x, scenes::kFrameHeight - 1 - p.y); };
+    const cv::Point2f c0 = entry(c[0]), c1 = entry(c[1]), c2 = entry(c[2]), c3 = entry(c[3]);
+    // Corners 0 and 1 lie on the edge on the normal's side: the upper edge
+    // of the left shaft, the lower one of the right shaft; either way the
+    // edge that comes first along a row.
+    return {lineThroughPoints(c0.x, c0.y, c1.x, c1.y), lineThroughPoints(c3.x, c3.y, c2.x, c2.y)};
+}
+
+}  // namespace
+
+// The strip along the scissors' lower edge reaches past the top border once
+// the tip is near it, or runs out of the image with the shaft. What the warp
+// fills in out there is black, which the dark threshold would take for more
+// scissors and follow beyond the image: only pixels from inside the image
+// count, so the tip is the drawn one, or for scissors running out of the
+// image the end of the strip, which stops 5 % of the height short of the top.
+TEST(CuttingTip, StripPartsOutsideTheImageAreNoScissors)
+{
+    const struct {
+        Side side;
+        cv::Point2f tip;
+        bool inView;
+    } cases[] = {{Side::Left, {365, 34}, true},
+                 {Side::Right, {489, 34}, true},
+                 {Side::Left, {450, -40}, false},
+                 {Side::Right, {404, -40}, false}};
+    for (const auto& c : cases) {
+        scenes::Scene scene;
+        Instrument ins = scenes::makeInstrument(c.side, c.tip, 25, 24, 36, 600);
+        ins.colour = cv::Scalar(30, 30, 30);
+        scenes::addInstrument(scene, ins);
+        cv::Mat gray;
+        cv::cvtColor(scene.render(), gray, cv::COLOR_BGR2GRAY);
+        const auto lines = entryEdgeLines(ins);
+        cv::Point up;
+        float width = 0.f;
+        const int side = c.side == Side::Left ? kLeftSide : kRightSide;
+        const cv::Point tip = findTipByThreshold(lines[0], lines[1], up, width, 1, side, gray);
+        ASSERT_GE(tip.x, 0) << c.tip;
+        const cv::Point2f image(static_cast<float>(tip.x), static_cast<float>(479 - tip.y));
+        if (c.inView) {
+            EXPECT_LE(cv::norm(image - ins.tipCorners()[1]), 4.0) << "tip " << image;
+            EXPECT_NEAR(width, 24.0, 0.15 * 24.0);
+        } else {
+            EXPECT_GE(image.y, 0.f) << "tip " << image;
+            EXPECT_LE(image.y, 0.05f * 480 + 2) << "tip " << image;
+            EXPECT_GE(image.x, 0.f) << "tip " << image;
+        }
+    }
 }
