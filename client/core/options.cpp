@@ -22,15 +22,18 @@ bool serverIpWellFormed(const QByteArray& ip) {
 }
 
 // An absent SERVICE_URL takes the default; a present one must be an http(s)
-// address of a host with nothing after it but an optional "/".
+// address of a host with nothing after it but an optional "/", and must fit
+// its field whole: cut, it would name another host.
 bool serviceUrl(const KeyValueFile& options, QByteArray* out) {
     QByteArray text;
-    if (!options.value("SERVICE_URL", &text, TaskSettings::kServiceUrlRoom)) {
+    if (!options.value("SERVICE_URL", &text)) {
         *out = kDefaultServiceUrl;
         return true;
     }
     while (text.endsWith('/'))
         text.chop(1);
+    if (text.size() >= TaskSettings::kServiceUrlRoom)
+        return false;
     const QUrl url(QString::fromLatin1(text), QUrl::StrictMode);
     const bool ok = url.isValid() && (url.scheme() == "http" || url.scheme() == "https") &&
                     !url.host().isEmpty() && url.path().isEmpty() && !url.hasQuery() &&

@@ -95,6 +95,10 @@ INSTANTIATE_TEST_SUITE_P(
                   "SERVICE_URL; - this param is wrong!"},
         ErrorCase{"ServiceUrlNotHttp", kGoodOptions + "SERVICE_URL=ftp://host\n", true, true,
                   "SERVICE_URL; - this param is wrong!"},
+        // Cut to its field, a long address would name another host.
+        ErrorCase{"ServiceUrlPastItsRoom",
+                  kGoodOptions + "SERVICE_URL=http://" + QByteArray("service.").repeated(30) + "example\n", true, true,
+                  "SERVICE_URL; - this param is wrong!"},
         ErrorCase{"NoLangFile", replaced("LANG=en", "LANG=de"), true, true,
                   "texts/de.txt - cann't open lang file!"},
         ErrorCase{"NoTargetFile", kGoodOptions, true, false, "texts/target.txt - cann't open target file!"}),

@@ -229,8 +229,10 @@ TEST_F(WebService, AddressesTheWindowUsesItself) {
 TEST_F(WebService, CallsFromAWorkerThread) {
     service.answer("/add_orvel/runtask/pauseoff/7/R1/", "ok");
     QByteArray answer;
+    // The service belongs to this thread: the worker only gets its address.
+    const QByteArray base = service.baseAddress();
     QThread* worker = QThread::create([&] {
-        WebServiceClient threadClient(service.baseAddress(), kAnswerWait);
+        WebServiceClient threadClient(base, kAnswerWait);
         threadClient.setSettings(&settings);
         answer = threadClient.endPause(7, "R1");
     });
