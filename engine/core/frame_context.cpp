@@ -86,6 +86,15 @@ void FrameContext::update(const cv::Mat& colourFrame) {
             moved = motionStep() > quarterGray.cols;
         }
         quarterGray.copyTo(previousQuarterGray);
+    } else {
+        // A frame that cannot be read leaves no image behind: the tracker and
+        // the detectors would otherwise find the previous frame's instruments
+        // in it, and the next frame has nothing to be compared with.
+        frame.release();
+        gray.release();
+        quarterColour.release();
+        quarterGray.release();
+        previousQuarterGray.release();
     }
     motionBits.push_back(moved);
     ++framesSeen;
