@@ -445,7 +445,13 @@ void ToolTracker::locateTip(const cv::Mat& gray, int side)
     cv::Point up = t.upPoint;
     cv::Point tip = kNoTip;
     if (haveLines) {
-        if (loopTask() && t.kind == kToolKindKnotPusher && !c.workMask.empty())
+        // The knot pusher is searched in the work mask only when that mask is
+        // of this frame: the loop detector leaves it after the tracker ran, so
+        // after a change of frame size it still has the old size, and its
+        // pixels would be read with this frame's edge lines.
+        const bool workMaskUsable = !c.workMask.empty() && c.workMask.type() == CV_8UC1 &&
+                                    c.workMask.size() == gray.size();
+        if (loopTask() && t.kind == kToolKindKnotPusher && workMaskUsable)
             tip = findTipBySobel(line1, line2, up, t.tipWidth, bottomEntry, side, c.workMask);
         else if (!cuttingTask())
             tip = findTipByProfile(line1, line2, up, bottomEntry, side, gray);
