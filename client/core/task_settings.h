@@ -2,6 +2,9 @@
 
 #include <QByteArray>
 
+// Service address used when options.cfg names none.
+inline const char* const kDefaultServiceUrl = "http://orvel-zeth.example";
+
 // The client's settings record: read from options.cfg, then replaced field
 // by field by the command line and the service. The main window holds one;
 // each worker thread gets its own copy before a task begins.

@@ -1,27 +1,18 @@
 #include "core/report_text.h"
 
+#include "core/checked_int.h"
+
 #include <opencv2/imgproc.hpp>
 
-#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
-#include <limits>
 
 namespace vc {
 
 namespace {
 
 const cv::Scalar kReportColour(0, 255, 255);
-
-// Whole part of a report value; values outside int (a corrupt result) are
-// held at its ends instead of being converted with undefined behaviour.
-int wholePart(double v) {
-    if (std::isnan(v)) return 0;
-    if (v >= static_cast<double>(std::numeric_limits<int>::max())) return std::numeric_limits<int>::max();
-    if (v <= static_cast<double>(std::numeric_limits<int>::min())) return std::numeric_limits<int>::min();
-    return static_cast<int>(v);
-}
 
 // Formats each line into its own buffer, draws it and appends it to the text.
 class ReportWriter {
@@ -122,7 +113,7 @@ void appendKnotTimes(float knot1, float knot2, float knot3, char* block) {
 void drawPegTransferReport(cv::Mat image, const ServerResult& s, char* text) {
     ReportWriter w(image, text);
     timeLine(w, s);
-    w.line(.26, "Penalty:            %d (Falls = %d)", wholePart(s.taskValue1), wholePart(s.taskValue2));
+    w.line(.26, "Penalty:            %d (Falls = %d)", truncToInt(s.taskValue1), truncToInt(s.taskValue2));
     pointsLine(w, s, .33);
     leftBlock(w, s);
     rightBlock(w, s);
@@ -131,7 +122,7 @@ void drawPegTransferReport(cv::Mat image, const ServerResult& s, char* text) {
 void drawCuttingReport(cv::Mat image, const ServerResult& s, char* text) {
     ReportWriter w(image, text);
     timeLine(w, s);
-    w.line(.26, "Precision:            %d%%", wholePart(static_cast<double>(s.precision * 100.0f) + 0.5));
+    w.line(.26, "Precision:            %d%%", truncToInt(static_cast<double>(s.precision * 100.0f) + 0.5));
     pointsLine(w, s, .33);
     leftBlock(w, s);
     w.line(.96, "             Scissors:  %.2f%%(T:%.2f%%)", 100.0f * s.usageShare, 100.0f * s.usageTimeShare);
@@ -151,7 +142,7 @@ void drawEndoLoopReport(cv::Mat image, const ServerResult& s, char* text) {
     // The printed penalty is 5 per whole millimetre; the score deducts its own.
     if (s.taskValue1 > -1.0f)
         w.line(.47, "Placement:                 %.2fmm (penalty %d points)", s.taskValue1,
-               wholePart(5.0 * wholePart(s.taskValue1)));
+               truncToInt(5.0 * truncToInt(s.taskValue1)));
     else
         w.line(.47, "Placement:                 %.2fmm", s.taskValue1);
     const bool rightPusher = s.rightIsKnotPusher && !s.leftIsKnotPusher;

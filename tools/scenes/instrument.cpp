@@ -8,7 +8,6 @@ namespace scenes {
 
 namespace {
 constexpr double kPi = 3.14159265358979323846;
-constexpr int kSubpixelShift = 4;  // fillConvexPoly takes corners in 1/16 px
 }  // namespace
 
 cv::Point2f Instrument::towardsEntry() const
@@ -48,12 +47,20 @@ std::array<cv::Point2f, 2> Instrument::tipCorners() const
 
 void Instrument::fill(cv::Mat& image, cv::Scalar value) const
 {
-    std::array<cv::Point, 4> pts;
-    const auto c = corners();
-    for (int i = 0; i < 4; ++i)
-        pts[i] = cv::Point(cvRound(c[i].x * (1 << kSubpixelShift)),
-                           cvRound(c[i].y * (1 << kSubpixelShift)));
-    cv::fillConvexPoly(image, pts.data(), 4, value, cv::LINE_AA, kSubpixelShift);
+    fillPolygonCovered(image, corners(), value);
+}
+
+Instrument makeInstrument(Side side, cv::Point2f tip, double angleDeg, double tipWidth,
+                          double entryWidth, double length)
+{
+    Instrument ins;
+    ins.side = side;
+    ins.tip = tip;
+    ins.angleDeg = angleDeg;
+    ins.tipWidth = tipWidth;
+    ins.entryWidth = entryWidth;
+    ins.length = length;
+    return ins;
 }
 
 Instrument instrumentFromBottom(Side side, cv::Point2f tip, double fromCorner, double tipWidth,

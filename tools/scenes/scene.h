@@ -7,6 +7,7 @@
 
 #include <opencv2/core.hpp>
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -81,6 +82,18 @@ private:
 
 // Adds zero-mean Gaussian noise to an 8-bit image in place, saturating.
 void addNoise(cv::Mat& image, double sigma, std::uint64_t seed);
+
+// Fills a convex polygon blended by its exact pixel coverage (drawn at 4x and
+// averaged down), so that its edges lie where its corners say. OpenCV's own
+// anti-aliased fill widens a shape by about half a pixel on every side.
+void fillPolygonCovered(cv::Mat& image, const std::vector<cv::Point2f>& corners,
+                        cv::Scalar value);
+template <size_t N>
+void fillPolygonCovered(cv::Mat& image, const std::array<cv::Point2f, N>& corners,
+                        cv::Scalar value)
+{
+    fillPolygonCovered(image, std::vector<cv::Point2f>(corners.begin(), corners.end()), value);
+}
 
 // Time of frame i of a sequence at 30 frames per second.
 inline float frameTime(int i) { return static_cast<float>(i / kFramesPerSecond); }

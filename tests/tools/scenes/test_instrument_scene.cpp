@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <opencv2/imgproc.hpp>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace scenes;
@@ -17,18 +18,21 @@ struct ShaftCase {
     double noise;
 };
 
-// Dark pixels met on the segment from a to b, sampled every 0.25 px.
+// Shaft covered along the segment from a to b: the coverage (0 background,
+// 1 shaft grey) of the bilinearly sampled grey, integrated every 0.1 px.
 double darkLength(const cv::Mat& gray, cv::Point2f a, cv::Point2f b)
 {
     const double len = cv::norm(b - a);
-    const int steps = static_cast<int>(len * 4);
-    int dark = 0;
-    for (int i = 0; i <= steps; ++i) {
-        const cv::Point2f p = a + (b - a) * static_cast<float>(i / static_cast<double>(steps));
-        if (gray.at<uchar>(cvRound(p.y), cvRound(p.x)) < 115)
-            ++dark;
+    const int steps = static_cast<int>(len * 10);
+    double covered = 0.0;
+    for (int i = 0; i < steps; ++i) {
+        const cv::Point2f p = a + (b - a) * static_cast<float>((i + 0.5) / steps);
+        cv::Mat patch;
+        cv::getRectSubPix(gray, cv::Size(1, 1), p, patch, CV_32F);
+        const double g = patch.at<float>(0, 0);
+        covered += std::clamp((190.0 - g) / (190.0 - 40.0), 0.0, 1.0);
     }
-    return dark * len / (steps + 1);
+    return covered * len / steps;
 }
 
 class InstrumentScene : public ::testing::TestWithParam<ShaftCase> {};
@@ -66,7 +70,7 @@ TEST_P(InstrumentScene, RenderedShaftMatchesTruth)
     // Across the shaft 4 px behind the tip the dark run is the width there.
     const float reach = static_cast<float>(c.tipWidth);
     const double across = darkLength(gray, behind - n * reach, behind + n * reach);
-    EXPECT_NEAR(across, ins.widthAt(4.0), 1.5);
+    EXPECT_NEAR(across, ins.widthAt(4.0), 0.75);
 
     // The shaft runs on out of the frame: its far end lies outside.
     const cv::Point2f far = c.tip + d * static_cast<float>(ins.length);

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "client/core/http_request.h"
+
+#include <QByteArray>
+#include <QNetworkProxy>
+#include <QObject>
+
+namespace Network {
+
+// One blocking HTTP GET with a maximum wait. The calling thread waits in a
+// local event loop of its own, so this works on the GUI thread before its
+// event loop runs and on worker threads that have none.
+class RequestSender : public QObject {
+    Q_OBJECT
+
+public:
+    // The client waits 35 s for the service; tests pass a short wait.
+    static constexpr qint64 kDefaultMaxWaitTime = 35000;
+
+    explicit RequestSender(qint64 maxWaitTime = kDefaultMaxWaitTime, QObject* parent = nullptr);
+
+    // The answer's bytes; empty when the request failed (network or HTTP
+    // error) or the wait ran out.
+    QByteArray get(const HttpRequest& request);
+
+    qint64 maxWaitTime() const { return maxWaitTime_; }
+
+private:
+    qint64 maxWaitTime_;
+    QNetworkProxy proxy_;
+};
+
+}  // namespace Network

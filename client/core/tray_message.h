@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+// tray.mes: the one message at a time that the client and the tray hand each
+// other through the shared working folder. A message is a word ("START",
+// "PROCESS", "CHEK" or "END"), a line break, usually a whole number and a
+// line break, and after "END" with 100 the run's report text.
+inline const char* const kTrayMessageFileName = "tray.mes";
+
+struct TrayMessage {
+    QByteArray word;
+    std::optional<int> number;
+    // Everything after the number's line, line breaks as written.
+    QByteArray text;
+};
+
+// Replaces the whole file with one message. The message goes to a temporary
+// file that is renamed over the old one, so a reader in the other program
+// sees the old message or the new one, never a torn one.
+bool writeTrayMessageFile(const QString& path, const QByteArray& word, std::optional<int> number,
+                          const QByteArray& text = QByteArray());
+
+// Reads the message in `path`; a carriage return at the end of a line (a file
+// written on Windows) is dropped. False when the file cannot be read.
+bool readTrayMessageFile(const QString& path, TrayMessage* message);
+
+// The client's side of tray.mes. Once a message with a report has been
+// written, every later write of the process is skipped, also in the runs
+// that follow (a repeated task must not overwrite the report the tray reads),
+// so the client keeps one writer for the life of the program.
+class TrayMessageWriter {
+public:
+    explicit TrayMessageWriter(QString path = QString::fromLatin1(kTrayMessageFileName));
+
+    // "END" when `end`, "PROCESS" otherwise, then `number`, then the report
+    // when one is given. Does nothing once a report has been written.
+    void write(int number, bool end, const QByteArray* report = nullptr);
+    bool reportWritten() const { return reportWritten_; }
+
+private:
+    QString path_;
+    bool reportWritten_ = false;
+};
+
+// Progress of one run as a whole percentage of the frames taken: the value
+// the client reports with "PROCESS" and, without a failure code, with the
+// final "END".
+class TrayProgress {
+public:
+    // `frameCount` as the capture reports it; a camera run passes 300.
+    explicit TrayProgress(int frameCount);
+
+    // After the frames numbered 0 to `frames` - 1 have been taken: true with
+    // the new value when the percentage passed the highest one reported.
+    bool advance(int frames, int* value);
+    int highest() const { return highest_; }
+    // The number of the final "END" without a report.
+    int endNumber(int messageCode) const { return messageCode != 0 ? messageCode : highest_; }
+
+private:
+    int frameCount_;
+    int highest_ = 0;
+};

@@ -1,0 +1,73 @@
+#include "core/detector_set.h"
+
+#include "detectors/detect_circle.h"
+#include "detectors/detect_task.h"
+#include "detectors/detect_two_circle.h"
+
+#include <opencv2/core.hpp>
+
+namespace vc {
+
+DetectorSet::DetectorSet() : context_(new FrameContext()) {}
+
+DetectorSet::~DetectorSet() {
+    tracker_.reset();
+    circle_.reset();
+    context_.reset();
+}
+
+int DetectorSet::run(const cv::Mat& frame) {
+    if (!tracker_) {
+        tracker_.reset(new ToolTracker(context_.get(), option_, exercises_));
+        if (exercises_[kFlagEndoLoop]) context_->toolMode = 2;
+    }
+    runResult_ = 0;
+    context_->update(frame);
+
+    // Whatever the previous frame found, this frame starts with no instrument.
+    context_->leftToolFound = false;
+    context_->rightToolFound = false;
+    context_->leftTip.x = -1;
+    context_->rightTip.x = -1;
+
+    if (sutureTask())
+        tracker_->trackToolsSuture();
+    else
+        tracker_->trackTools();
+
+    if (exercises_[kFlagCircle]) runCircle();
+    if (exercises_[kFlagTwoCircle]) runTwoCircle();
+
+    // The ligating loop's tip step reads the work mask with the grey image
+    // added; the loop detector makes the mask, so there is nothing to add to
+    // before it has.
+    if (exercises_[kFlagEndoLoop] && !context_->workMask.empty() &&
+        context_->workMask.size() == context_->gray.size() && context_->workMask.type() == context_->gray.type())
+        cv::add(context_->workMask, context_->gray, context_->workMask);
+    return runResult_;
+}
+
+// Both cutting tasks share the one circle detector; a run enables only one.
+void DetectorSet::runCircle() {
+    if (!circle_) {
+        circle_.reset(new DetectCircle(context_.get()));
+        circle_->marginFactor = DetectCircle::kMarginFactor;
+        circle_->toolTracker = tracker_.get();
+        circle_->history = history_;
+        current_ = circle_.get();
+    }
+    circle_->processFrame();
+}
+
+void DetectorSet::runTwoCircle() {
+    if (!circle_) {
+        circle_.reset(new DetectTwoCircle(context_.get()));
+        circle_->marginFactor = DetectTwoCircle::kMarginFactor;
+        circle_->toolTracker = tracker_.get();
+        circle_->history = history_;
+        current_ = circle_.get();
+    }
+    circle_->processFrame();
+}
+
+}  // namespace vc

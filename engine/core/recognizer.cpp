@@ -1,0 +1,143 @@
+#include "core/recognizer.h"
+
+#include "core/tool_path_history.h"
+#include "detectors/detect_all_circle.h"
+#include "detectors/detect_task.h"
+
+#include <opencv2/imgproc.hpp>
+
+#include <cstring>
+
+namespace vc {
+
+namespace {
+
+bool keepsHistory(int taskType) {
+    switch (taskType) {
+    case TASK_PEG_TRANSFER:
+    case TASK_CUTTING:
+    case TASK_EXTRACORPOREAL:
+    case TASK_INTRACORPOREAL:
+    case TASK_TWO_CIRCLE: return true;
+    default: return false;
+    }
+}
+
+}  // namespace
+
+Recognizer::Recognizer(int taskType, int flags) : detectorSet_(new DetectorSet()), taskType_(taskType) {
+    if (flags & 2) detectorSet_->setOption(1);
+    switch (taskType) {
+    case TASK_PEG_TRANSFER:
+        detectorSet_->enable(kFlagPegTransfer);
+        detectorSet_->enable(kFlagPegTransferSecond);
+        break;
+    case TASK_CUTTING: detectorSet_->enable(kFlagCircle); break;
+    case TASK_ENDO_LOOP: detectorSet_->enable(kFlagEndoLoop); break;
+    case TASK_EXTRACORPOREAL: detectorSet_->enable(kFlagExtracorporeal); break;
+    case TASK_INTRACORPOREAL: detectorSet_->enable(kFlagIntracorporeal); break;
+    case TASK_TWO_CIRCLE: detectorSet_->enable(kFlagTwoCircle); break;
+    default: break;
+    }
+    if (keepsHistory(taskType)) {
+        history_.reset(new ToolPathHistory());
+        detectorSet_->setHistory(history_.get());
+    }
+}
+
+// The detectors may hold the history; they go first.
+Recognizer::~Recognizer() {
+    detectorSet_.reset();
+    history_.reset();
+}
+
+void Recognizer::setMessage(const char* text) {
+    std::strncpy(message_, text ? text : "", kMessageSize - 1);
+    message_[kMessageSize - 1] = '\0';
+}
+
+ToolSample sampleTools(const ToolTracker& tracker) {
+    ToolSample s;
+    std::memset(&s, 0, sizeof s);
+    ShaftSegment shaft;
+    std::array<LineEquation, 2> edges;
+    cv::Point tip, up;
+    float width = 0.0f;
+    // A side is present when both its shaft and its tip were found. A tip at
+    // x <= 0 is written as absent, so that later tests of "x = 0" and of
+    // "x <= 0" agree on it.
+    auto take = [&](bool found, int32_t& tipX, int32_t& tipY, int32_t& upX, int32_t& upY, float& w) {
+        if (!found || tip.x <= 0) return;
+        tipX = tip.x;
+        tipY = tip.y;
+        upX = up.x;
+        upY = up.y;
+        w = width;
+    };
+    take(tracker.leftToolShaft(shaft, edges) && tracker.leftToolTip(tip, up, width), s.leftToolTipX,
+         s.leftToolTipY, s.upLeftToolTipX, s.upLeftToolTipY, s.pixelWidthLeft);
+    take(tracker.rightToolShaft(shaft, edges) && tracker.rightToolTip(tip, up, width), s.rightToolTipX,
+         s.rightToolTipY, s.upRightToolTipX, s.upRightToolTipY, s.pixelWidthRight);
+    return s;
+}
+
+FrameRecord Recognizer::analyzeFrame(const cv::Mat& frame, int frameNumber, float seconds) {
+    FrameRecord record;
+    std::memset(&record, 0, sizeof record);
+
+    cv::Mat analysed = frame;
+    if (frame.cols > kAnalysedWidth)
+        cv::resize(frame, analysed, cv::Size(kAnalysedWidth, kAnalysedHeight), 0, 0, cv::INTER_LINEAR);
+
+    detectorSet_->run(analysed);
+
+    lastSample_ = sampleTools(*detectorSet_->tracker());
+    lastSample_.elementTime = seconds;
+    record.tools = lastSample_;
+    record.numFrame = frameNumber;
+    record.seconds = seconds;
+
+    const FrameContext& context = detectorSet_->context();
+    const auto& bits = context.motionBits;
+    record.motion = bits.size() >= 8 && bits.back() ? 1 : 0;
+
+    const DetectTask* current = detectorSet_->current();
+    record.exerciseReady = current && current->calibrated ? 1 : 0;
+    const uint8_t toolsReady = context.toolFrameCount > 5 ? 1 : 0;
+
+    // Detectors not built for a task leave its exercise fields unset: the
+    // record reports the field as not ready while the instruments are still
+    // tracked and, where the task keeps one, added to the history.
+    switch (taskType_) {
+    case TASK_PEG_TRANSFER:
+    case TASK_CUTTING:
+    case TASK_EXTRACORPOREAL:
+    case TASK_INTRACORPOREAL:
+    case TASK_TWO_CIRCLE:
+        history_->add(lastSample_);
+        record.toolsReady = toolsReady;
+        break;
+    case TASK_ENDO_LOOP: record.toolsReady = toolsReady; break;
+    case TASK_TEMPLATE:
+        record.exerciseReady = 1;
+        record.placement = taskParameter_;
+        record.toolsReady = 1;
+        break;
+    default: break;
+    }
+
+    if (taskType_ == TASK_CUTTING || taskType_ == TASK_TWO_CIRCLE) {
+        if (DetectAllCircle* circle = detectorSet_->circleDetector()) {
+            // Written after the detector step: during a frame the detector
+            // sees the previous frame's time.
+            circle->frameTime = seconds;
+            record.exerciseReady = circle->calibrationCount >= DetectAllCircle::kCalibrationFrames ? 1 : 0;
+            record.taskStage = circle->cutDone;
+            record.precision = circle->precision;
+            record.taskFlag = circle->napkinLoose ? 1 : 0;
+        }
+    }
+    return record;
+}
+
+}  // namespace vc

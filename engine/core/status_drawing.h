@@ -1,0 +1,23 @@
+// On-frame texts of the client's debug overlay: the message of an event code
+// with the start drawings of the exercise field, and a running time stamp.
+#ifndef VISIONCORE_STATUS_DRAWING_H
+#define VISIONCORE_STATUS_DRAWING_H
+
+#include <opencv2/core.hpp>
+
+namespace vc {
+
+class Recognizer;
+
+// Draws the code's message in red near the top of `image` (the caller's
+// pixels). `scale` converts analysed-frame pixels into pixels of `image` for
+// the start drawings, which come from the run's exercise detector; without
+// one only the message is drawn.
+void drawEventStatus(cv::Mat image, int eventCode, const Recognizer& recognizer, float scale);
+
+// "Time: <seconds>" in yellow at the top of `image`.
+void drawElapsedTime(cv::Mat image, float seconds);
+
+}  // namespace vc
+
+#endif  // VISIONCORE_STATUS_DRAWING_H

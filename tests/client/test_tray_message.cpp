@@ -1,0 +1,130 @@
+#include "client/core/tray_message.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <vector>
+
+namespace {
+
+QByteArray contentOf(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+const QByteArray kReport = "Result: 87 points\nTime: 41.2 sec\n  Path: 1200 mm\n";
+
+TEST(TrayMessage, WriterContentForProgressAndEnd) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("tray.mes");
+    TrayMessageWriter writer(path);
+    writer.write(5, false);
+    EXPECT_EQ(contentOf(path), "PROCESS\n5\n");
+    writer.write(1003, true);
+    EXPECT_EQ(contentOf(path), "END\n1003\n");
+    writer.write(100, true, &kReport);
+    EXPECT_EQ(contentOf(path), "END\n100\n" + kReport);
+    EXPECT_TRUE(writer.reportWritten());
+    // Nothing replaces the report any more, not even a later run's progress.
+    writer.write(7, false);
+    writer.write(42, true);
+    writer.write(100, true, &kReport);
+    EXPECT_EQ(contentOf(path), "END\n100\n" + kReport);
+    // Only tray.mes is left: the temporary file was renamed over it.
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"tray.mes"});
+}
+
+TEST(TrayMessage, ReplacingTheFileLeavesAnOpenReaderWithTheWholeOldMessage) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("tray.mes");
+    ASSERT_TRUE(writeTrayMessageFile(path, "PROCESS", 41));
+    QFile reader(path);
+    ASSERT_TRUE(reader.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(writeTrayMessageFile(path, "END", 100, kReport));
+    EXPECT_EQ(reader.readAll(), "PROCESS\n41\n");
+    EXPECT_EQ(contentOf(path), "END\n100\n" + kReport);
+}
+
+TEST(TrayMessage, TraySideWordsAndReading) {
+    const struct {
+        QByteArray content;
+        QByteArray word;
+        int number;  // -1: none
+        QByteArray text;
+    } cases[] = {{"START\n", "START", -1, ""},
+                 {"CHEK\n", "CHEK", -1, ""},
+                 {"PROCESS\n17\n", "PROCESS", 17, ""},
+                 {"PROCESS\r\n17\r\n", "PROCESS", 17, ""},
+                 {"END\r\n100\r\nResult: 3\r\nTime: 9\r\n", "END", 100, "Result: 3\nTime: 9\n"},
+                 {"END\n1003\n", "END", 1003, ""},
+                 {"END\n100\n" + kReport, "END", 100, kReport},
+                 {"", "", -1, ""}};
+    QTemporaryDir dir;
+    const QString path = dir.filePath("tray.mes");
+    for (const auto& c : cases) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(c.content);
+        file.close();
+        TrayMessage message;
+        ASSERT_TRUE(readTrayMessageFile(path, &message));
+        EXPECT_EQ(message.word, c.word) << c.content.constData();
+        EXPECT_EQ(message.number.value_or(-1), c.number) << c.content.constData();
+        EXPECT_EQ(message.text, c.text) << c.content.constData();
+    }
+    ASSERT_TRUE(writeTrayMessageFile(path, "CHEK", std::nullopt));
+    EXPECT_EQ(contentOf(path), "CHEK\n");
+    EXPECT_FALSE(readTrayMessageFile(dir.filePath("none.mes"), nullptr));
+}
+
+// The values reported with "PROCESS" while `frames` frames are taken.
+std::vector<int> reported(int frameCount, int frames) {
+    TrayProgress progress(frameCount);
+    std::vector<int> values;
+    for (int taken = 0; taken < frames; ++taken) {
+        int value = 0;
+        if (progress.advance(taken, &value))
+            values.push_back(value);
+    }
+    return values;
+}
+
+TEST(TrayMessage, ProgressByFrameCount) {
+    const std::vector<int> thousand = reported(1000, 1000);
+    ASSERT_EQ(thousand.size(), 99u);
+    EXPECT_EQ(thousand.front(), 1);
+    EXPECT_EQ(thousand.back(), 99);
+
+    const std::vector<int> twoFifty = reported(250, 250);
+    ASSERT_EQ(twoFifty.size(), 124u);
+    EXPECT_EQ(twoFifty.back(), 124);
+
+    // A camera run counts 300 frames: one more every third frame, on and on.
+    const std::vector<int> camera = reported(300, 900);
+    ASSERT_EQ(camera.size(), 299u);
+    EXPECT_EQ(camera.back(), 299);
+
+    // Too few frames for a whole divisor: a plain percentage.
+    EXPECT_EQ(reported(50, 50).back(), 98);
+    EXPECT_EQ(reported(50, 50).size(), 49u);
+    // A count the capture cannot tell runs on like a camera.
+    EXPECT_EQ(reported(0, 30).back(), 9);
+    EXPECT_EQ(reported(-1, 30).back(), 9);
+}
+
+TEST(TrayMessage, EndNumberIsTheCodeOrTheHighestProgress) {
+    TrayProgress progress(1000);
+    EXPECT_EQ(progress.endNumber(0), 0);
+    int value = 0;
+    progress.advance(370, &value);
+    EXPECT_EQ(value, 37);
+    EXPECT_FALSE(progress.advance(365, &value));
+    EXPECT_EQ(progress.highest(), 37);
+    EXPECT_EQ(progress.endNumber(0), 37);
+    EXPECT_EQ(progress.endNumber(1003), 1003);
+}
+
+}  // namespace
