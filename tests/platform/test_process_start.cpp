@@ -23,6 +23,8 @@ TEST(StartProgram, HandsEveryArgumentOverUnchangedWithoutAShell) {
         << error.toStdString();
     EXPECT_GT(pid, 0);
     const auto runs = waitForRecordedRuns(work.path(), 1);
+    // The pid told is the started program's own (the stub names its record after it).
+    EXPECT_TRUE(QFile::exists(work.filePath(QStringLiteral("stub_run_%1.txt").arg(pid))));
     ASSERT_EQ(runs.size(), 1u);
     EXPECT_EQ(runs[0].arguments, arguments);
     EXPECT_EQ(runs[0].workingFolder, QDir(work.path()).canonicalPath());
