@@ -22,15 +22,18 @@ bool serverIpWellFormed(const QByteArray& ip) {
 }
 
 // An absent SERVICE_URL takes the default; a present one must be an http(s)
-// address of a host with nothing after it but an optional "/".
+// address of a host with nothing after it but an optional "/", and must fit
+// its field whole: cut, it would name another host.
 bool serviceUrl(const KeyValueFile& options, QByteArray* out) {
     QByteArray text;
-    if (!options.value("SERVICE_URL", &text, TaskSettings::kServiceUrlRoom)) {
+    if (!options.value("SERVICE_URL", &text)) {
         *out = kDefaultServiceUrl;
         return true;
     }
     while (text.endsWith('/'))
         text.chop(1);
+    if (text.size() >= TaskSettings::kServiceUrlRoom)
+        return false;
     const QUrl url(QString::fromLatin1(text), QUrl::StrictMode);
     const bool ok = url.isValid() && (url.scheme() == "http" || url.scheme() == "https") &&
                     !url.host().isEmpty() && url.path().isEmpty() && !url.hasQuery() &&
@@ -70,8 +73,12 @@ bool readOptions(const QString& folder, TaskSettings& settings, OptionFiles& fil
 
     TaskSettings read = settings;
     read.OFFLINE = false;
-    read.CAMERA = options.text("CAMERA", TaskSettings::kCameraRoom);
-    read.SERVER_IP = options.text("SERVER_IP", TaskSettings::kServerIpRoom);
+    // CAMERA and SERVER_IP are checked as the file writes them; the fields
+    // keep what fits, so a cut cannot turn a wrong value into a right one.
+    const QByteArray camera = options.text("CAMERA");
+    const QByteArray serverIp = options.text("SERVER_IP");
+    read.CAMERA = fitToRoom(camera, TaskSettings::kCameraRoom, "CAMERA");
+    read.SERVER_IP = fitToRoom(serverIp, TaskSettings::kServerIpRoom, "SERVER_IP");
     read.LANG = options.text("LANG", TaskSettings::kLangRoom);
     read.CLIENT_NAME = options.text("CLIENT_NAME", TaskSettings::kClientNameRoom);
     read.CLIENT_ID = options.text("CLIENT_ID", TaskSettings::kClientIdRoom);
@@ -88,9 +95,9 @@ bool readOptions(const QString& folder, TaskSettings& settings, OptionFiles& fil
     const bool urlOk = serviceUrl(options, &read.SERVICE_URL);
 
     QString wrong;
-    if (!read.CAMERA.contains("file") && !read.CAMERA.contains("YES"))
+    if (!camera.contains("file") && !camera.contains("YES"))
         wrong += QStringLiteral("CAMERA;");
-    if (!serverIpWellFormed(read.SERVER_IP))
+    if (!serverIpWellFormed(serverIp))
         wrong += QStringLiteral("SERVER_IP;");
     if (read.TYPE_TASK == 0)
         wrong += QStringLiteral("TYPE_TASK;");

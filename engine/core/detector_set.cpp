@@ -1,6 +1,8 @@
 #include "core/detector_set.h"
 
+#include "detectors/detect_circle.h"
 #include "detectors/detect_task.h"
+#include "detectors/detect_two_circle.h"
 
 #include <opencv2/core.hpp>
 
@@ -10,6 +12,7 @@ DetectorSet::DetectorSet() : context_(new FrameContext()) {}
 
 DetectorSet::~DetectorSet() {
     tracker_.reset();
+    circle_.reset();
     context_.reset();
 }
 
@@ -32,6 +35,9 @@ int DetectorSet::run(const cv::Mat& frame) {
     else
         tracker_->trackTools();
 
+    if (exercises_[kFlagCircle]) runCircle();
+    if (exercises_[kFlagTwoCircle]) runTwoCircle();
+
     // The ligating loop's tip step reads the work mask with the grey image
     // added; the loop detector makes the mask, so there is nothing to add to
     // before it has.
@@ -39,6 +45,29 @@ int DetectorSet::run(const cv::Mat& frame) {
         context_->workMask.size() == context_->gray.size() && context_->workMask.type() == context_->gray.type())
         cv::add(context_->workMask, context_->gray, context_->workMask);
     return runResult_;
+}
+
+// Both cutting tasks share the one circle detector; a run enables only one.
+void DetectorSet::runCircle() {
+    if (!circle_) {
+        circle_.reset(new DetectCircle(context_.get()));
+        circle_->marginFactor = DetectCircle::kMarginFactor;
+        circle_->toolTracker = tracker_.get();
+        circle_->history = history_;
+        current_ = circle_.get();
+    }
+    circle_->processFrame();
+}
+
+void DetectorSet::runTwoCircle() {
+    if (!circle_) {
+        circle_.reset(new DetectTwoCircle(context_.get()));
+        circle_->marginFactor = DetectTwoCircle::kMarginFactor;
+        circle_->toolTracker = tracker_.get();
+        circle_->history = history_;
+        current_ = circle_.get();
+    }
+    circle_->processFrame();
 }
 
 }  // namespace vc

@@ -15,6 +15,7 @@
 
 namespace vc {
 
+class DetectAllCircle;
 class DetectTask;
 class ToolPathHistory;
 
@@ -52,6 +53,14 @@ public:
     // The detector made most recently; null while the run's exercise has no
     // detector. Its calibration is the Recognizer's default readiness.
     const DetectTask* current() const { return current_; }
+    // The cutting tasks' detector (one or two circles); null before the
+    // first frame of a cutting run.
+    DetectAllCircle* circleDetector() { return circle_.get(); }
+    const DetectAllCircle* circleDetector() const { return circle_.get(); }
+
+    // The two circle steps of run().
+    void runCircle();
+    void runTwoCircle();
 
 private:
     bool sutureTask() const { return exercises_[kFlagIntracorporeal] || exercises_[kFlagExtracorporeal]; }
@@ -60,6 +69,7 @@ private:
     // which point into it.
     std::unique_ptr<FrameContext> context_;
     std::unique_ptr<ToolTracker> tracker_;
+    std::unique_ptr<DetectAllCircle> circle_;
     DetectTask* current_ = nullptr;
     int runResult_ = 0;
     ExerciseFlags exercises_{};

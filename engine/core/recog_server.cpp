@@ -251,8 +251,9 @@ ServerResult RecogServer::evaluateCutting(const FrameRecord& r) {
     addPaths(s);
     s.precision = -1.0f;
     // A finish requested before anything fixed the exercise time reports the
-    // time of the request, not 0.
-    s.time = ev.endTime != 0.0f ? ev.endTime : t;
+    // time of the request, not 0. Any other end keeps the fixed time, even
+    // when that is 0 (a cut exactly 2 s after the clock start).
+    s.time = r.finishRequested && ev.endTime == 0.0f ? t : ev.endTime;
     if (s.eventCode == kCutSuccess) {
         s.precision = r.precision;
         // Without a measured precision (0 before the cut, -100 or -1 while

@@ -1,6 +1,7 @@
 #include "core/recognizer.h"
 
 #include "core/tool_path_history.h"
+#include "detectors/detect_all_circle.h"
 #include "detectors/detect_task.h"
 
 #include <opencv2/imgproc.hpp>
@@ -123,6 +124,18 @@ FrameRecord Recognizer::analyzeFrame(const cv::Mat& frame, int frameNumber, floa
         record.toolsReady = 1;
         break;
     default: break;
+    }
+
+    if (taskType_ == TASK_CUTTING || taskType_ == TASK_TWO_CIRCLE) {
+        if (DetectAllCircle* circle = detectorSet_->circleDetector()) {
+            // Written after the detector step: during a frame the detector
+            // sees the previous frame's time.
+            circle->frameTime = seconds;
+            record.exerciseReady = circle->calibrationCount >= DetectAllCircle::kCalibrationFrames ? 1 : 0;
+            record.taskStage = circle->cutDone;
+            record.precision = circle->precision;
+            record.taskFlag = circle->napkinLoose ? 1 : 0;
+        }
     }
     return record;
 }

@@ -17,6 +17,7 @@ namespace {
 constexpr uchar kScissorsGrey = 64;
 constexpr uchar kSobelLow = 16;
 constexpr uchar kSobelHigh = 159;
+constexpr int kErosions = 2;
 
 // A strip along the guide edge: its corners in image rows, where it starts
 // along the guide edge and the guide edge itself (entry-edge rows).
@@ -25,11 +26,6 @@ struct GuideStrip {
     cv::Point2f start;
     LineEquation guide;
 };
-
-bool insideImage(cv::Point p, const cv::Mat& image)
-{
-    return p.x >= 0 && p.x < image.cols && p.y >= 0 && p.y < image.rows;
-}
 
 // A point of `across` moved `shift` columns from its crossing with `edge`.
 bool shiftedCrossing(const LineEquation& across, const LineEquation& edge, int shift, cv::Point& out)
@@ -103,18 +99,13 @@ bool buildGuideStrip(const LineEquation& line1, const LineEquation& line2, int s
     auto toImage = [&](cv::Point p) {
         return bottomEntry == 1 ? cv::Point(p.x, h - 1 - p.y) : p;
     };
-    // The near end must lie in the image; the far end is pulled back until
-    // the whole strip does, since warped pixels from outside the image would
-    // read as shaft.
-    if (!insideImage(toImage(a), image) || !insideImage(toImage(b), image))
-        return false;
     cv::Point c1, c2;
-    for (;; --endRow) {
-        if (endRow < startRow)
+    if (!farSection(guide, g1, g2, endRow, c1, c2))
+        return false;
+    for (cv::Point p : {a, b, c1, c2}) {
+        const cv::Point q = toImage(p);
+        if (q.x < -8 * w || q.x > 8 * w - 1 || q.y < -7 * h || q.y > 7 * h - 1)
             return false;
-        if (farSection(guide, g1, g2, endRow, c1, c2) && insideImage(toImage(c1), image) &&
-            insideImage(toImage(c2), image))
-            break;
     }
 
     strip.quad = side == 0 ? StripQuad{toImage(b), toImage(a), toImage(c2), toImage(c1)}
@@ -122,6 +113,17 @@ bool buildGuideStrip(const LineEquation& line1, const LineEquation& line2, int s
     strip.start = {px, r};
     strip.guide = guide;
     return true;
+}
+
+// The strip's pixels that come from inside the image: a strip may reach past
+// the border, where the warp fills in black, which must not count as
+// instrument.
+cv::Mat insideOfImage(const cv::Mat& image, const StripQuad& q)
+{
+    const cv::Mat all(image.size(), CV_8U, cv::Scalar(255));
+    cv::Mat inside = warpQuadToImage(all, q.q0, q.q1, q.q2, q.q3);
+    cv::threshold(inside, inside, 254, 255, cv::THRESH_BINARY);
+    return inside;
 }
 
 void blackFrame(cv::Mat& image)
@@ -163,8 +165,8 @@ int rightmostCorner(const cv::Point2f (&corners)[4], int except)
 // The tip column of a blob and the blob's width, then the tip itself `c`
 // pixels along the guide edge from the strip's start.
 cv::Point tipFromBlob(const std::vector<cv::Point>& blob, int trimmedEnd, bool pullBack,
-                      const GuideStrip& strip, int stripWidth, int side, cv::Point& upPoint,
-                      float& width)
+                      int endShift, const GuideStrip& strip, int stripWidth, int side,
+                      cv::Point& upPoint, float& width)
 {
     const cv::RotatedRect box = cv::minAreaRect(blob);
     cv::Point2f corners[4];
@@ -181,7 +183,9 @@ cv::Point tipFromBlob(const std::vector<cv::Point>& blob, int trimmedEnd, bool p
     if (c >= stripWidth || c < truncToInt(0.1 * stripWidth))
         return kNoTip;
     upPoint = {truncToInt(strip.start.x + 0.5f), truncToInt(strip.start.y)};
-    return stepFromEntry(strip.guide, strip.start, static_cast<float>(c), side);
+    // The tip lies on the guide edge itself; truncating would push it off the
+    // shaft, and the width from the edge lines would grow by twice that.
+    return stepFromEntry(strip.guide, strip.start, static_cast<float>(c + endShift), side, true);
 }
 
 }  // namespace
@@ -200,7 +204,8 @@ cv::Point findTipByThreshold(const LineEquation& line1, const LineEquation& line
     const int h = mask.rows;
 
     cv::threshold(mask, mask, kScissorsGrey, 255, cv::THRESH_BINARY_INV);
-    cv::erode(mask, mask, cv::Mat(), cv::Point(-1, -1), 2);
+    mask &= insideOfImage(gray, strip.quad);
+    cv::erode(mask, mask, cv::Mat(), cv::Point(-1, -1), kErosions);
     blackFrame(mask);
     replaceShortColumnRuns(mask, truncToInt(0.1 * h), 255, 0);
     eraseShortRowRuns(mask, truncToInt(0.08 * h));
@@ -210,7 +215,10 @@ cv::Point findTipByThreshold(const LineEquation& line1, const LineEquation& line
     if (!nearEndBlob(mask, 0.05f, blob, box))
         return kNoTip;
     trimBoxAtNarrowing(mask, box);
-    return tipFromBlob(blob, box.x + box.width, true, strip, mask.cols, side, upPoint, width);
+    // The two erosions took two columns off the blob's end: the scissors
+    // reach that much further.
+    return tipFromBlob(blob, box.x + box.width, true, kErosions, strip, mask.cols, side, upPoint,
+                       width);
 }
 
 cv::Point findTipBySobel(const LineEquation& line1, const LineEquation& line2, cv::Point& upPoint,
@@ -228,13 +236,17 @@ cv::Point findTipBySobel(const LineEquation& line1, const LineEquation& line2, c
     cv::Mat mask;
     cv::Sobel(band, mask, CV_8U, 0, 1, 3);
     cv::inRange(mask, cv::Scalar(kSobelLow), cv::Scalar(kSobelHigh), mask);
+    // The step from the image to the black fill outside is no outline.
+    cv::Mat inside = insideOfImage(workMask, strip.quad);
+    cv::erode(inside, inside, cv::Mat());
+    mask &= inside;
     blackFrame(mask);
 
     std::vector<cv::Point> blob;
     cv::Rect box;
     if (!nearEndBlob(mask, 0.1f, blob, box))
         return kNoTip;
-    return tipFromBlob(blob, 0, false, strip, mask.cols, side, upPoint, width);
+    return tipFromBlob(blob, 0, false, 0, strip, mask.cols, side, upPoint, width);
 }
 
 }  // namespace vc

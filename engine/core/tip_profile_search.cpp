@@ -78,7 +78,8 @@ bool crossingRounded(const LineEquation& a, const LineEquation& b, cv::Point& ou
     return true;
 }
 
-cv::Point stepFromEntry(const LineEquation& line, cv::Point2f start, float distance, int side)
+cv::Point stepFromEntry(const LineEquation& line, cv::Point2f start, float distance, int side,
+                        bool round)
 {
     const float c2 = distance * distance;
     const float k2 = line.k * line.k + 1.0f;
@@ -91,6 +92,8 @@ cv::Point stepFromEntry(const LineEquation& line, cv::Point2f start, float dista
         dy = std::sqrt(std::max(c2 - dx * dx, 0.0f));
     }
     const float x = side == 0 ? start.x + dx : start.x - dx;
+    if (round)
+        return {roundToInt(x), roundToInt(start.y + dy)};
     return {truncToInt(x), truncToInt(start.y + dy)};
 }
 
@@ -285,7 +288,7 @@ cv::Point findTipByProfile(const LineEquation& line1, const LineEquation& line2,
     // The three-column gradient marks the last dark column before the jaws
     // or the background already; the shaft ends one column on.
     const bool atEdge = edge[c] > 0.6f || (mean[c] > kGreyish && edge[c] > 0.2f);
-    return stepFromEntry(centre, start, static_cast<float>(atEdge ? c + 1 : c), side);
+    return stepFromEntry(centre, start, static_cast<float>(atEdge ? c + 1 : c), side, false);
 }
 
 }  // namespace vc

@@ -50,7 +50,9 @@ void stripRowRange(const LineEquation& line1, const LineEquation& line2,
 float lineXAtRow(const LineEquation& line, float row);
 bool crossingRounded(const LineEquation& a, const LineEquation& b, cv::Point& out);
 // The point `distance` along `line` from `start`, away from the entry edge,
-// towards the image's middle (right for the left side, left for the right).
-cv::Point stepFromEntry(const LineEquation& line, cv::Point2f start, float distance, int side);
+// towards the image's middle (right for the left side, left for the right);
+// truncated, or rounded where the point must stay on the line.
+cv::Point stepFromEntry(const LineEquation& line, cv::Point2f start, float distance, int side,
+                        bool round);
 
 }  // namespace vc

@@ -429,9 +429,11 @@ void ToolTracker::locateTip(const cv::Mat& gray, int side)
         return bottomEntry == 1 && (l.kind == 1 || l.kind == 2) ? flipLineVertically(l, h) : l;
     };
     t.edgeLines = {imageLine(line1), imageLine(line2)};
-    if (line1.kind == 0 || line2.kind == 0)
-        return;
+    const bool haveLines = line1.kind != 0 && line2.kind != 0;
 
+    // The loop's kind is learnt from the shaft's own brightness, lines or
+    // not: a shaft brighter than the mask threshold (the knot pusher) leaves
+    // no edges in the mask at all.
     if (loopTask() && t.kind == kToolKindUnknown) {
         t.kindSamples.push_back(classifySegmentBrightness(gray, bottomEntry, a, b));
         const size_t m = t.kindSamples.size();
@@ -441,13 +443,15 @@ void ToolTracker::locateTip(const cv::Mat& gray, int side)
     }
 
     cv::Point up = t.upPoint;
-    cv::Point tip;
-    if (loopTask() && t.kind == kToolKindKnotPusher && !c.workMask.empty())
-        tip = findTipBySobel(line1, line2, up, t.tipWidth, bottomEntry, side, c.workMask);
-    else if (!cuttingTask())
-        tip = findTipByProfile(line1, line2, up, bottomEntry, side, gray);
-    else
-        tip = findTipByThreshold(line1, line2, up, t.tipWidth, bottomEntry, side, gray);
+    cv::Point tip = kNoTip;
+    if (haveLines) {
+        if (loopTask() && t.kind == kToolKindKnotPusher && !c.workMask.empty())
+            tip = findTipBySobel(line1, line2, up, t.tipWidth, bottomEntry, side, c.workMask);
+        else if (!cuttingTask())
+            tip = findTipByProfile(line1, line2, up, bottomEntry, side, gray);
+        else
+            tip = findTipByThreshold(line1, line2, up, t.tipWidth, bottomEntry, side, gray);
+    }
 
     if (loopTask() && t.tipSeen == 0) {
         if (tip.x < 0)
@@ -531,7 +535,7 @@ void ToolTracker::findSutureTools(cv::Mat& mask)
         cv::Point tip = f.segment.b;
         float width = f.shortSide;
         cv::Point refined = tip;
-        const int r = refineSutureTip(f.box, side == kLeftSide, refined, c.edgeMask);
+        const int r = refineSutureTip(f.box, side == kLeftSide, refined, mask);
         if (r > 0 && r < f.shortSide) {
             tip = refined;
             width = static_cast<float>(r);

@@ -83,11 +83,21 @@ INSTANTIATE_TEST_SUITE_P(
                   "SERVER_IP; - this param is wrong!"},
         ErrorCase{"ServerIpFourDigits", replaced("192.168.0.10", "1921.168.0.10"), true, true,
                   "SERVER_IP; - this param is wrong!"},
+        // The checks judge the value as written, not what is kept of it: a
+        // full-length address with a blank or a fourth digit after it stays wrong.
+        ErrorCase{"ServerIpBlankPastItsRoom", replaced("192.168.0.10", "192.168.100.100 "), true, true,
+                  "SERVER_IP; - this param is wrong!"},
+        ErrorCase{"ServerIpFourDigitsPastItsRoom", replaced("192.168.0.10", "192.168.100.1001"), true, true,
+                  "SERVER_IP; - this param is wrong!"},
         ErrorCase{"TaskNameCase", replaced("peg_transfer", "Peg_transfer"), true, true,
                   "TYPE_TASK; - this param is wrong!"},
         ErrorCase{"ServiceUrlWithPath", kGoodOptions + "SERVICE_URL=http://host/x\n", true, true,
                   "SERVICE_URL; - this param is wrong!"},
         ErrorCase{"ServiceUrlNotHttp", kGoodOptions + "SERVICE_URL=ftp://host\n", true, true,
+                  "SERVICE_URL; - this param is wrong!"},
+        // Cut to its field, a long address would name another host.
+        ErrorCase{"ServiceUrlPastItsRoom",
+                  kGoodOptions + "SERVICE_URL=http://" + QByteArray("service.").repeated(30) + "example\n", true, true,
                   "SERVICE_URL; - this param is wrong!"},
         ErrorCase{"NoLangFile", replaced("LANG=en", "LANG=de"), true, true,
                   "texts/de.txt - cann't open lang file!"},
@@ -138,6 +148,14 @@ TEST(ReadOptions, AbsentValuesAndLongValues) {
     EXPECT_EQ(settings.SERVICE_URL, kDefaultServiceUrl);
     EXPECT_EQ(settings.CLIENT_ID, "12345");
     EXPECT_EQ(settings.CLIENT_NAME, QByteArray(59, 'n'));
+
+    // A camera value whose "YES" lies past the field's room is still a
+    // camera value; the field keeps what fits.
+    WorkFolder longCamera("LANG=en\nCAMERA=" + QByteArray(200, 'c') + "YES\nSERVER_IP=1.2.3.4\n"
+                          "TYPE_TASK=circle_cutting\n");
+    QString error;
+    ASSERT_TRUE(readOptions(longCamera.path(), settings, files, &error)) << error.toStdString();
+    EXPECT_EQ(settings.CAMERA, QByteArray(199, 'c'));
 }
 
 TEST(ReadOptions, TaskTypeByExactName) {

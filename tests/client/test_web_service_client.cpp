@@ -11,9 +11,11 @@
 
 namespace {
 
-// Long enough for a loopback answer, short enough that a silent service
-// costs the test little.
-constexpr qint64 kShortWait = 1000;
+// A service that answers is given far more than a loopback answer needs, so
+// a loaded machine cannot turn a slow answer into an empty one; only the
+// client that meets a silent or late service waits briefly.
+constexpr qint64 kAnswerWait = 30000;
+constexpr qint64 kShortWait = 200;
 
 class WebService : public ::testing::Test {
 protected:
@@ -21,6 +23,7 @@ protected:
         ASSERT_TRUE(service.listening());
         settings.CLIENT_ID = "7";
         client.setSettings(&settings);
+        impatient.setSettings(&settings);
     }
     QByteArray path(const QString& url) const {
         return url.toLatin1().mid(service.baseAddress().size());
@@ -28,7 +31,8 @@ protected:
 
     TestHttpService service;
     TaskSettings settings;
-    WebServiceClient client{service.baseAddress(), kShortWait};
+    WebServiceClient client{service.baseAddress(), kAnswerWait};
+    WebServiceClient impatient{service.baseAddress(), kShortWait};
 };
 
 TEST_F(WebService, OnlineStartAsksInOrderWithTheTaskCode) {
@@ -146,10 +150,12 @@ TEST_F(WebService, RefusalsAndAnswersThatAreDroppedOrKept) {
 }
 
 TEST_F(WebService, FailedOrLateAnswersAreEmpty) {
+    // The service's own timer for the late answer starts after the client's
+    // wait began and runs longer, so the wait always runs out first.
     service.neverAnswer("/add_orvel/runtask/start/7/1/");
-    EXPECT_EQ(client.startRun(7, 1), "");
+    EXPECT_EQ(impatient.startRun(7, 1), "");
     service.setAnswer("/setup/version", TestHttpAnswer{"3.0", 200, int(kShortWait) * 4, false});
-    EXPECT_FLOAT_EQ(client.remoteVersion(), 0.0f);
+    EXPECT_FLOAT_EQ(impatient.remoteVersion(), 0.0f);
     service.closeOn("/add_orvel/cam/7/");
     EXPECT_EQ(client.currentCameraIndex(7), 0);
     service.setAnswer("/add_orvel/runtask/pauseoff/7/R/", TestHttpAnswer{"ok", 500});
@@ -223,8 +229,10 @@ TEST_F(WebService, AddressesTheWindowUsesItself) {
 TEST_F(WebService, CallsFromAWorkerThread) {
     service.answer("/add_orvel/runtask/pauseoff/7/R1/", "ok");
     QByteArray answer;
+    // The service belongs to this thread: the worker only gets its address.
+    const QByteArray base = service.baseAddress();
     QThread* worker = QThread::create([&] {
-        WebServiceClient threadClient(service.baseAddress(), kShortWait * 10);
+        WebServiceClient threadClient(base, kAnswerWait);
         threadClient.setSettings(&settings);
         answer = threadClient.endPause(7, "R1");
     });

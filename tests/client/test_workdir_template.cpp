@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QSet>
 
 namespace {
 
@@ -51,6 +52,13 @@ TEST(WorkdirTemplate, OptionsAndVersionAreLaidOut) {
     EXPECT_EQ(options.text("CAMERA"), "YES");
     EXPECT_EQ(options.text("TYPE_TASK"), "peg_transfer");
     EXPECT_TRUE(options.text("SERVICE_URL").startsWith("http://"));
+    // The first entry of a key wins, so a second one would be a dead setting.
+    QSet<QByteArray> keys;
+    for (const QByteArray& line : options.lines()) {
+        const QByteArray key = line.left(line.indexOf('='));
+        EXPECT_FALSE(keys.contains(key)) << key.constData() << " stands twice";
+        keys.insert(key);
+    }
     QFile version(runFile("version.txt"));
     ASSERT_TRUE(version.open(QIODevice::ReadOnly));
     EXPECT_EQ(version.readAll().trimmed(), "1.0");

@@ -50,6 +50,19 @@ void Instrument::fill(cv::Mat& image, cv::Scalar value) const
     fillPolygonCovered(image, corners(), value);
 }
 
+Instrument makeInstrument(Side side, cv::Point2f tip, double angleDeg, double tipWidth,
+                          double entryWidth, double length)
+{
+    Instrument ins;
+    ins.side = side;
+    ins.tip = tip;
+    ins.angleDeg = angleDeg;
+    ins.tipWidth = tipWidth;
+    ins.entryWidth = entryWidth;
+    ins.length = length;
+    return ins;
+}
+
 Instrument instrumentFromBottom(Side side, cv::Point2f tip, double fromCorner, double tipWidth,
                                 double entryWidth, cv::Size frame)
 {

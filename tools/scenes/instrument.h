@@ -37,6 +37,10 @@ struct Instrument {
     void fill(cv::Mat& image, cv::Scalar value) const;
 };
 
+// An instrument of the given side, tip, angle and widths.
+Instrument makeInstrument(Side side, cv::Point2f tip, double angleDeg, double tipWidth,
+                          double entryWidth, double length = 380.0);
+
 // The instrument with its tip at `tip` whose shaft leaves the frame through
 // the bottom row `fromCorner` pixels away from the frame's corner on its side
 // (left corner for the left instrument): the angle follows from the two points.

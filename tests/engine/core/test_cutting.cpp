@@ -129,3 +129,25 @@ TEST(Cutting, LooseNapkinRepeatsWithFinalMetricsUntilTheCutSucceeds) {
     EXPECT_NEAR(s.time, elapsedAt(480, 1) - 2.0f, 1e-4);
     EXPECT_EQ(results[481].eventCode, 0);
 }
+
+TEST(Cutting, CutTwoSecondsAfterTheClockScoresAZeroExerciseTime) {
+    // Clock on frame 1, cut on frame 61: exactly 2.0 s of exercise time, so
+    // the successful cut's time (2 s less) is 0.0 and that is what counts;
+    // only a finish request with nothing fixed reports its own time.
+    const auto records = cutRun()
+                             .set(61, 30000, &FrameRecord::taskStage, 1)
+                             .set(70, 30000, &FrameRecord::precision, 0.75f)
+                             .build(500);
+    const auto results = runServer(2, records, 60, 100);
+    ASSERT_FLOAT_EQ(elapsedAt(61, 1), 2.0f);
+    EXPECT_EQ(vc_test::firstFinal(results), 480);
+    const ServerResult& s = results[480];
+    EXPECT_EQ(s.eventCode, vc::kCutSuccess);
+    EXPECT_EQ(s.time, 0.0f);
+    EXPECT_FLOAT_EQ(s.precision, 0.75f);
+    EXPECT_EQ(s.points, 75 - 0 + 60 + 100 - 100);
+    EXPECT_NEAR(s.pathLeft, 179 * 1.5f, 1e-2);
+    // The usage walk ends at the first sample past a 0.0 s limit.
+    EXPECT_EQ(s.usageShare, 0.0f);
+    EXPECT_EQ(s.usageTimeShare, 0.0f);
+}

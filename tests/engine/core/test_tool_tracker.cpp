@@ -1,4 +1,5 @@
 #include "core/frame_context.h"
+#include "core/tip_edge_search.h"
 #include "core/tool_tracker.h"
 #include "scenes/instrument.h"
 
@@ -69,17 +70,6 @@ struct TrackedRun {
     ToolTracker tracker;
 };
 
-Instrument shaftAt(Side side, cv::Point2f tip, double angle, double tipWidth, double entryWidth)
-{
-    Instrument ins;
-    ins.side = side;
-    ins.tip = tip;
-    ins.angleDeg = angle;
-    ins.tipWidth = tipWidth;
-    ins.entryWidth = entryWidth;
-    return ins;
-}
-
 // Distance of p from the shaft's axis and how far back along it p lies.
 void axisOffsets(const Instrument& ins, cv::Point p, double& across, double& back)
 {
@@ -117,8 +107,8 @@ TEST_P(TipAccuracy, BothTipsAndWidthsMatchTheDrawing)
     // Tapered shafts, as the profile search needs; wider than about 48 px at
     // the border they break up in the tracker's quarter-size mask.
     const double entry = std::min(width * 1.5, 48.0);
-    const Instrument left = shaftAt(Side::Left, at.left, angle, width, entry);
-    const Instrument right = shaftAt(Side::Right, at.right, angle, width, entry);
+    const Instrument left = scenes::makeInstrument(Side::Left, at.left, angle, width, entry);
+    const Instrument right = scenes::makeInstrument(Side::Right, at.right, angle, width, entry);
     scenes::addInstrument(scene, left);
     scenes::addInstrument(scene, right);
 
@@ -171,9 +161,9 @@ TEST_P(Presence, AbsentSidesGiveNoTip)
     const PresenceCase c = GetParam();
     scenes::Scene scene;
     if (c.left)
-        scenes::addInstrument(scene, shaftAt(Side::Left, {330, 330}, 25, 24, c.entryWidthLeft));
+        scenes::addInstrument(scene, scenes::makeInstrument(Side::Left, {330, 330}, 25, 24, c.entryWidthLeft));
     if (c.right)
-        scenes::addInstrument(scene, shaftAt(Side::Right, {524, 330}, 25, 24, 36));
+        scenes::addInstrument(scene, scenes::makeInstrument(Side::Right, {524, 330}, 25, 24, 36));
 
     TrackedRun run(500);
     run.frame(scene.render());
@@ -283,8 +273,8 @@ TEST(ToolTracker, ConstructorInitialisesTheToolFields)
 TEST(ToolTracker, SequenceKeepsPathsCountsAndBrightness)
 {
     scenes::Scene withTools;
-    scenes::addInstrument(withTools, shaftAt(Side::Left, {330, 330}, 25, 24, 36));
-    scenes::addInstrument(withTools, shaftAt(Side::Right, {524, 330}, 25, 24, 36));
+    scenes::addInstrument(withTools, scenes::makeInstrument(Side::Left, {330, 330}, 25, 24, 36));
+    scenes::addInstrument(withTools, scenes::makeInstrument(Side::Right, {524, 330}, 25, 24, 36));
     const cv::Mat tools = withTools.render();
     const cv::Mat empty = scenes::Scene().render();
 
@@ -306,4 +296,146 @@ TEST(ToolTracker, SequenceKeepsPathsCountsAndBrightness)
     EXPECT_EQ(run.context.leftBrightnessCount, 8);
     EXPECT_GT(run.context.leftShaftBrightness, 30.f);
     EXPECT_LT(run.context.leftShaftBrightness, 80.f);
+}
+
+namespace {
+
+using CuttingCase = std::tuple<double /*angle*/, double /*tip width*/>;
+class CuttingTip : public ::testing::TestWithParam<CuttingCase> {};
+
+}  // namespace
+
+// Scissors on the light cloth of the cutting tasks: the tip is searched along
+// the shaft's lower edge, so it is that edge's end, the lower corner of the
+// tip face; the width is the dark blob's.
+TEST_P(CuttingTip, TipAtTheLowerCornerOfTheFace)
+{
+    const auto [angle, width] = GetParam();
+    scenes::Scene scene;
+    Instrument left = scenes::makeInstrument(Side::Left, {330, 330}, angle, width, width * 1.5);
+    Instrument right = scenes::makeInstrument(Side::Right, {524, 330}, angle, width, width * 1.5);
+    left.colour = right.colour = cv::Scalar(30, 30, 30);
+    scenes::addInstrument(scene, left);
+    scenes::addInstrument(scene, right);
+
+    TrackedRun run(2);
+    run.frame(scene.render());
+    for (const Instrument* ins : {&left, &right}) {
+        SCOPED_TRACE(ins->side == Side::Left ? "left" : "right");
+        const TrackedRun::Tip t = run.tip(ins->side);
+        ASSERT_TRUE(t.ok);
+        const cv::Point2f lower = ins->tipCorners()[1];
+        EXPECT_LE(cv::norm(cv::Point2f(t.tip) - lower), 4.0) << "tip " << t.tip << " corner " << lower;
+        EXPECT_NEAR(t.width, width, 0.15 * width);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Scissors, CuttingTip,
+                         ::testing::Combine(::testing::Values(15.0, 25.0, 35.0),
+                                            ::testing::Values(16.0, 24.0, 32.0)));
+
+// The ligating loop tells the bright knot pusher from a dark instrument once
+// five samples in a row agree, forgets both kinds when they agree with each
+// other, and learns them anew after the thread has been cut.
+TEST(ToolTracker, LoopKindsFromShaftBrightness)
+{
+    auto frameWith = [](cv::Scalar leftGrey, cv::Scalar rightGrey) {
+        scenes::Scene scene;
+        Instrument left = scenes::makeInstrument(Side::Left, {330, 330}, 25, 24, 36);
+        Instrument right = scenes::makeInstrument(Side::Right, {524, 330}, 25, 24, 36);
+        left.colour = leftGrey;
+        right.colour = rightGrey;
+        scenes::addInstrument(scene, left);
+        scenes::addInstrument(scene, right);
+        return scene.render();
+    };
+    const cv::Scalar pusher(100, 100, 100), dark(40, 40, 40);
+
+    TrackedRun run(3);
+    const cv::Mat mixed = frameWith(pusher, dark);
+    for (int i = 0; i < 5; ++i)
+        run.frame(mixed);
+    EXPECT_EQ(run.context.leftToolKind, -1);
+    run.frame(mixed);
+    EXPECT_EQ(run.context.leftToolKind, kToolKindKnotPusher);
+    EXPECT_EQ(run.context.rightToolKind, kToolKindDark);
+    EXPECT_EQ(run.context.leftTipSeen, 1);
+    EXPECT_LE(cv::norm(cv::Point2f(run.context.leftTip) - cv::Point2f(330, 330)), 3.0);
+
+    run.tracker.threadCut = true;
+    run.frame(mixed);
+    EXPECT_TRUE(run.tracker.kindResetArmed);
+    EXPECT_EQ(run.context.leftToolKind, -1);
+    EXPECT_EQ(run.context.rightToolKind, -1);
+    EXPECT_EQ(run.context.leftKindSamples.size(), 1u);
+    for (int i = 0; i < 5; ++i)
+        run.frame(mixed);
+    EXPECT_EQ(run.context.leftToolKind, kToolKindKnotPusher);
+    EXPECT_EQ(run.context.rightToolKind, kToolKindDark);
+
+    TrackedRun same(3);
+    const cv::Mat twoDark = frameWith(dark, dark);
+    for (int i = 0; i < 8; ++i)
+        same.frame(twoDark);
+    EXPECT_EQ(same.context.leftToolKind, -1);
+    EXPECT_EQ(same.context.rightToolKind, -1);
+    EXPECT_EQ(same.context.leftKindSamples.size(), 8u);
+}
+
+namespace {
+
+// The edge lines of a drawn shaft in entry-edge rows, as the tip step hands
+// them to a tip search: line 1 the edge with the smaller x along a row.
+std::array<LineEquation, 2> entryEdgeLines(const Instrument& ins)
+{
+    const auto c = ins.corners();
+    auto entry = [](cv::Point2f p) { return cv::Point2f(p.x, scenes::kFrameHeight - 1 - p.y); };
+    const cv::Point2f c0 = entry(c[0]), c1 = entry(c[1]), c2 = entry(c[2]), c3 = entry(c[3]);
+    // Corners 0 and 1 lie on the edge on the normal's side: the upper edge
+    // of the left shaft, the lower one of the right shaft; either way the
+    // edge that comes first along a row.
+    return {lineThroughPoints(c0.x, c0.y, c1.x, c1.y), lineThroughPoints(c3.x, c3.y, c2.x, c2.y)};
+}
+
+}  // namespace
+
+// The strip along the scissors' lower edge reaches past the top border once
+// the tip is near it, or runs out of the image with the shaft. What the warp
+// fills in out there is black, which the dark threshold would take for more
+// scissors and follow beyond the image: only pixels from inside the image
+// count, so the tip is the drawn one, or for scissors running out of the
+// image the end of the strip, which stops 5 % of the height short of the top.
+TEST(CuttingTip, StripPartsOutsideTheImageAreNoScissors)
+{
+    const struct {
+        Side side;
+        cv::Point2f tip;
+        bool inView;
+    } cases[] = {{Side::Left, {365, 34}, true},
+                 {Side::Right, {489, 34}, true},
+                 {Side::Left, {450, -40}, false},
+                 {Side::Right, {404, -40}, false}};
+    for (const auto& c : cases) {
+        scenes::Scene scene;
+        Instrument ins = scenes::makeInstrument(c.side, c.tip, 25, 24, 36, 600);
+        ins.colour = cv::Scalar(30, 30, 30);
+        scenes::addInstrument(scene, ins);
+        cv::Mat gray;
+        cv::cvtColor(scene.render(), gray, cv::COLOR_BGR2GRAY);
+        const auto lines = entryEdgeLines(ins);
+        cv::Point up;
+        float width = 0.f;
+        const int side = c.side == Side::Left ? kLeftSide : kRightSide;
+        const cv::Point tip = findTipByThreshold(lines[0], lines[1], up, width, 1, side, gray);
+        ASSERT_GE(tip.x, 0) << c.tip;
+        const cv::Point2f image(static_cast<float>(tip.x), static_cast<float>(479 - tip.y));
+        if (c.inView) {
+            EXPECT_LE(cv::norm(image - ins.tipCorners()[1]), 4.0) << "tip " << image;
+            EXPECT_NEAR(width, 24.0, 0.15 * 24.0);
+        } else {
+            EXPECT_GE(image.y, 0.f) << "tip " << image;
+            EXPECT_LE(image.y, 0.05f * 480 + 2) << "tip " << image;
+            EXPECT_GE(image.x, 0.f) << "tip " << image;
+        }
+    }
 }

@@ -61,7 +61,9 @@ TEST(Recognizer, EveryTaskTypeRunsWithoutItsDetector) {
         if (c.history) {
             EXPECT_EQ(recognizer.history()->size(), 8) << c.task;
         }
-        EXPECT_EQ(recognizer.detectorSet().current(), nullptr);
+        // The cutting tasks have their detector, made on the first frame.
+        const bool hasDetector = c.task == TASK_CUTTING || c.task == TASK_TWO_CIRCLE;
+        EXPECT_EQ(recognizer.detectorSet().current() != nullptr, hasDetector) << c.task;
     }
 }
 

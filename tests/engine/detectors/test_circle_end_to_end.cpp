@@ -1,0 +1,145 @@
+// Both cutting exercises from drawn frames through the recogniser and the
+// scoring server: start, circle cut out, success with precision and points,
+// the loose napkin and the instruments lost before the cut.
+#include "circle_case_names.h"
+
+#include "core/recog_server.h"
+#include "core/recognizer.h"
+#include "scenes/circle_scene.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <vector>
+
+namespace {
+
+constexpr int kTimeTarget = 100;
+constexpr int kPoints = 100;
+
+struct Event {
+    int code;
+    int frame;
+};
+
+struct RunCase {
+    const char* name;
+    scenes::CircleCutScript script;
+    int frames;
+    std::vector<Event> events;  // first frame of each code, in order
+    double precision;           // of the final code; NAN when it carries none
+};
+
+struct RunResult {
+    std::vector<Event> events;
+    std::map<int, ServerResult> first;
+    int clockFrame = -1;
+};
+
+RunResult run(const scenes::CircleCutScript& script, int frames)
+{
+    scenes::CircleCutScene scene(script);
+    vc::Recognizer recognizer(script.task, 3);
+    vc::RecogServer server(script.task);
+    server.setScoring(kTimeTarget, kPoints);
+    RunResult out;
+    for (int i = 0; i < frames; ++i) {
+        const float t = scenes::frameTime(i);
+        FrameRecord record = recognizer.analyzeFrame(scene.frame(i), i, t);
+        record.timeTarget = kTimeTarget;
+        const ServerResult result = server.evaluate(record);
+        if (out.clockFrame < 0 && server.startTime() > 0.0f)
+            out.clockFrame = i;
+        if (result.eventCode != 0 && out.first.count(result.eventCode) == 0) {
+            out.first[result.eventCode] = result;
+            out.events.push_back({result.eventCode, i});
+        }
+    }
+    return out;
+}
+
+class CuttingRun : public ::testing::TestWithParam<RunCase> {};
+
+TEST_P(CuttingRun, CodesFramesPrecisionAndPoints)
+{
+    const RunCase& c = GetParam();
+    const RunResult r = run(c.script, c.frames);
+    ASSERT_EQ(r.events.size(), c.events.size()) << c.name;
+    for (size_t i = 0; i < c.events.size(); ++i) {
+        EXPECT_EQ(r.events[i].code, c.events[i].code) << c.name << " event " << i;
+        EXPECT_NEAR(r.events[i].frame, c.events[i].frame, 3) << c.name << " code "
+                                                             << c.events[i].code;
+    }
+    const int last = c.events.back().code;
+    const ServerResult& final = r.first.at(last);
+    if (std::isnan(c.precision)) {
+        EXPECT_EQ(final.precision, -1.0f);
+        EXPECT_EQ(final.points, 0);
+        return;
+    }
+    EXPECT_NEAR(final.precision, c.precision, 0.05) << c.name;
+    // A successful cut is timed from the clock start to the cut, less 2 s.
+    ASSERT_GE(r.clockFrame, 0);
+    const int cutFrame = c.events[1].frame;
+    const double time = (cutFrame - r.clockFrame) / 30.0 - 2.0;
+    EXPECT_NEAR(final.time, time, 0.15) << c.name;
+    // An unmeasured cut (the two-circle exercise publishes 0.0) scores nothing.
+    const int points = c.precision > 0.0 ? static_cast<int>(c.precision * 100 + 0.5)
+                                               - static_cast<int>(time + 0.5) + kTimeTarget
+                                               + kPoints - 100
+                                         : 0;
+    EXPECT_NEAR(final.points, points, 6) << c.name;
+}
+
+scenes::CircleCutScript script(int task, double share = 1.0)
+{
+    scenes::CircleCutScript s;
+    s.task = task;
+    s.markShare = share;
+    return s;
+}
+
+scenes::CircleCutScript loose(int task, int from)
+{
+    scenes::CircleCutScript s = script(task);
+    s.looseFrom = from;
+    return s;
+}
+
+scenes::CircleCutScript lost(int task)
+{
+    scenes::CircleCutScript s = script(task);
+    s.toolsUntil = 100;
+    s.cutFrom = -1;
+    return s;
+}
+
+// Truth of the storyboard: the field is ready on frame 19 (20 steady
+// detections); cut edges from frame 850 add 4 a frame, so the cut counts as
+// done on the 7th, 856; the instruments leave at 900, the search starts 30
+// frames later and the piece is steady after 11 search frames; 300 frames
+// without instruments make them idle (1199), 10 s without them end the run
+// on the frame after (1200). Lost instruments: last seen on frame 99, 10 s
+// later is frame 400. Loose napkin from frame 200: 28 gone votes on 227.
+INSTANTIATE_TEST_SUITE_P(
+    Storyboards, CuttingRun,
+    ::testing::Values(
+        RunCase{"one circle cut clean", script(2), 1230, {{2000, 19}, {2001, 856}, {2002, 1199}},
+                1.0},
+        RunCase{"one circle cut with a part of the mark lost", script(2, 0.8), 1230,
+                {{2000, 19}, {2001, 856}, {2002, 1199}}, 0.8},
+        // The two-circle cut is not measured: precision 0.0 never settles, so
+        // the run ends through the 10 s gap.
+        RunCase{"two circles", script(6), 1230, {{2000, 19}, {2001, 856}, {2002, 1200}}, 0.0},
+        RunCase{"one circle, napkin slides away", loose(2, 200), 260, {{2000, 19}, {2006, 227}},
+                NAN},
+        RunCase{"two circles, napkin slides away", loose(6, 200), 260, {{2000, 19}, {2006, 227}},
+                NAN},
+        RunCase{"one circle, instruments lost before the cut", lost(2), 430,
+                {{2000, 19}, {2004, 400}}, NAN},
+        RunCase{"two circles, instruments lost before the cut", lost(6), 430,
+                {{2000, 19}, {2004, 400}}, NAN}),
+    NamedCase());
+
+}  // namespace
