@@ -3,6 +3,8 @@
 #include "circle_rig.h"
 
 #include <gtest/gtest.h>
+
+#include <ostream>
 #include <opencv2/imgproc.hpp>
 
 #include <string>
@@ -63,6 +65,8 @@ struct ActivityCase {
     std::string frames;
     std::vector<int> expected;
 };
+
+void PrintTo(const ActivityCase& c, std::ostream* os) { *os << c.name; }
 
 class CutActivity : public ::testing::TestWithParam<ActivityCase> {};
 
@@ -150,6 +154,8 @@ struct SteadyCase {
     std::string frames;
     bool published;
 };
+
+void PrintTo(const SteadyCase& c, std::ostream* os) { *os << c.name; }
 
 class PieceSteadiness : public ::testing::TestWithParam<SteadyCase> {};
 
@@ -252,6 +258,8 @@ struct VoteCase {
     std::string frames;
     int looseAfter;  // index of the frame that sets napkinLoose, -1 never
 };
+
+void PrintTo(const VoteCase& c, std::ostream* os) { *os << c.name; }
 
 class CircleGoneVote : public ::testing::TestWithParam<VoteCase> {};
 

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cmath>
 #include <map>
 #include <vector>
@@ -30,6 +32,8 @@ struct RunCase {
     std::vector<Event> events;  // first frame of each code, in order
     double precision;           // of the final code; NAN when it carries none
 };
+
+void PrintTo(const RunCase& c, std::ostream* os) { *os << c.name; }
 
 struct RunResult {
     std::vector<Event> events;
