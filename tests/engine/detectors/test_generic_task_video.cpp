@@ -114,8 +114,8 @@ TEST(GenericTaskVideo, StartClockSuccessAndMetricsMatchTheRenderedMotion) {
             EXPECT_EQ(record.tools.rightToolTipX, 0) << "frame " << i;
         }
     }
-    ASSERT_FALSE(codes.empty());
-    EXPECT_EQ(codes.front(), 50);
+    // Start on the first frame, success once, nothing else.
+    EXPECT_EQ(codes, (std::vector<int>{50, 52}));
     EXPECT_EQ(firstToolRecord, kFirstToolFrame);
     EXPECT_FLOAT_EQ(clockStart, scenes::frameTime(kFirstToolFrame));
 
