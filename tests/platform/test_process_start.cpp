@@ -6,6 +6,11 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <memory>
+#include <thread>
+#include <vector>
+
 namespace {
 
 TEST(StartProgram, HandsEveryArgumentOverUnchangedWithoutAShell) {
@@ -24,6 +29,40 @@ TEST(StartProgram, HandsEveryArgumentOverUnchangedWithoutAShell) {
     EXPECT_FALSE(QFile::exists(work.filePath("pwned")));
 }
 
+// The tray starts the client from a thread of its own while its GUI thread
+// goes on allocating. The new process must not depend on locks that another
+// thread may have held at the moment it was split off: every start comes up.
+TEST(StartProgram, EveryStartComesUpWhileOtherThreadsAllocate) {
+    QTemporaryDir work;
+    ASSERT_TRUE(work.isValid());
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> churn;
+    for (int i = 0; i < 3; ++i)
+        churn.emplace_back([&stop] {
+            while (!stop) {
+                std::vector<std::unique_ptr<char[]>> blocks;
+                for (size_t size = 16; size <= 8192; size *= 2)
+                    blocks.emplace_back(new char[size]);
+            }
+        });
+    constexpr int kStarts = 60;
+    // The starts run detached, so that a start that never returns shows up as
+    // a missing run below instead of blocking the test.
+    const QString folder = work.path();
+    auto failures = std::make_shared<std::atomic<int>>(0);
+    std::thread([folder, failures] {
+        for (int i = 0; i < kStarts; ++i)
+            if (!platform::startProgram(STUB_CLIENT_PATH, {QString::number(i)}, folder))
+                ++*failures;
+    }).detach();
+    const auto runs = waitForRecordedRuns(folder, kStarts);
+    stop = true;
+    for (std::thread& t : churn)
+        t.join();
+    EXPECT_EQ(*failures, 0);
+    EXPECT_EQ(runs.size(), size_t(kStarts));
+}
+
 TEST(StartProgram, RefusesWhatIsNotAnAbsoluteExecutable) {
     QTemporaryDir work;
     ASSERT_TRUE(work.isValid());
@@ -36,6 +75,11 @@ TEST(StartProgram, RefusesWhatIsNotAnAbsoluteExecutable) {
         EXPECT_FALSE(platform::startProgram(program, {}, work.path(), nullptr, &error)) << program.toStdString();
         EXPECT_FALSE(error.isEmpty());
     }
+    // The client must run in the shared working folder or not at all.
+    QString error;
+    EXPECT_FALSE(platform::startProgram(STUB_CLIENT_PATH, {}, work.filePath("missing"), nullptr, &error));
+    EXPECT_TRUE(error.contains("missing")) << error.toStdString();
+    EXPECT_TRUE(readRecordedRuns(work.path()).empty());
 }
 
 }  // namespace

@@ -188,6 +188,7 @@ TEST_F(MainWindowTest, AboutShowsTheVersionFromTheVersionFile) {
         {"1.5\n", "1.5\n", "Orvel.Zeth (Ver. 1.5\n)"},
         {"2.41.7-beta\nnext", "2.41.", "Orvel.Zeth (Ver. 2.41.)"},
         {"0.3\r\n", "0.3\n", "Orvel.Zeth (Ver. 0.3\n)"},
+        {"", "", "Orvel.Zeth (Ver. )"},  // there, but empty
         {nullptr, "", "Orvel.Zeth"},
     };
     for (const auto& c : cases) {
