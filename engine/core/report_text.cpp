@@ -78,11 +78,13 @@ __attribute__((format(printf, 4, 0))) void sutureLines(ReportWriter& w, const Se
 
 }  // namespace
 
-void drawFrameText(cv::Mat& image, const char* line, double yFraction, const cv::Scalar& colour) {
+void drawTextAt(cv::Mat& image, const char* line, cv::Point origin, const cv::Scalar& colour) {
     if (image.empty() || line[0] == '\0') return;
-    const double scale = image.cols * 0.001;
-    const int y = static_cast<int>(image.rows * yFraction);
-    cv::putText(image, line, cv::Point(20, y), cv::FONT_HERSHEY_SIMPLEX, scale, colour, 2, cv::LINE_8);
+    cv::putText(image, line, origin, cv::FONT_HERSHEY_SIMPLEX, image.cols * 0.001, colour, 2, cv::LINE_8);
+}
+
+void drawFrameText(cv::Mat& image, const char* line, double yFraction, const cv::Scalar& colour) {
+    drawTextAt(image, line, cv::Point(20, static_cast<int>(image.rows * yFraction)), colour);
 }
 
 void appendReportLine(char* text, const char* line) {

@@ -340,4 +340,20 @@ TEST(CutTracking, CircleAtTheTopEdgeIsFollowedToTheEnd)
     EXPECT_FALSE(rig.detector->napkinLoose);
 }
 
+// A source that changes its frame size mid-run cannot be compared with the
+// calibration picture: such frames are skipped, not thrown on.
+TEST(CutTracking, FrameOfAnotherSizeIsSkipped)
+{
+    CircleRig rig(2);
+    calibrate(rig, ringFrame());
+    rig.lengthenRun();
+    rig.feed(ringFrame(), true);
+    const cv::Mat small(360, 640, CV_8UC3, CircleColours::napkin());
+    ASSERT_NO_THROW(rig.feed(small, true));
+    EXPECT_EQ(rig.detector->goneVotes.size(), 1u);
+    rig.feed(strokeFrame(), true);
+    EXPECT_EQ(rig.detector->cutActivity, 4);
+    EXPECT_EQ(rig.detector->goneVotes.size(), 2u);
+}
+
 }  // namespace
