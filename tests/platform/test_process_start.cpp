@@ -3,8 +3,16 @@
 #include "stub_client/recorded_run.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QDeadlineTimer>
+#include <QThread>
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <memory>
@@ -63,6 +71,29 @@ TEST(StartProgram, EveryStartComesUpWhileOtherThreadsAllocate) {
         t.join();
     EXPECT_EQ(*failures, 0);
     EXPECT_EQ(runs.size(), size_t(kStarts));
+}
+
+TEST(StartProgram, HandsNoOpenHandleToTheProgram) {
+    QTemporaryDir work;
+    ASSERT_TRUE(work.isValid());
+    const QString sleeper = QStandardPaths::findExecutable("sleep");
+    ASSERT_FALSE(sleeper.isEmpty());
+    // A descriptor that would survive exec unless the start closes it.
+    const int inheritable = ::open("/dev/null", O_RDONLY);
+    ASSERT_GE(inheritable, 3);
+    qint64 pid = 0;
+    ASSERT_TRUE(platform::startProgram(sleeper, {"60"}, work.path(), &pid));
+    const QString proc = QStringLiteral("/proc/%1").arg(pid);
+    // Looked at once the program runs in place of the starting copy.
+    const QString target = QFileInfo(sleeper).canonicalFilePath();
+    QDeadlineTimer deadline(20000);
+    while (QFileInfo(proc + "/exe").symLinkTarget() != target && !deadline.hasExpired())
+        QThread::msleep(10);
+    ASSERT_EQ(QFileInfo(proc + "/exe").symLinkTarget(), target);
+    EXPECT_FALSE(QFileInfo::exists(proc + QStringLiteral("/fd/%1").arg(inheritable)));
+    EXPECT_TRUE(QFileInfo::exists(proc + "/fd/0"));
+    ::kill(static_cast<pid_t>(pid), SIGKILL);
+    ::close(inheritable);
 }
 
 TEST(StartProgram, RefusesWhatIsNotAnAbsoluteExecutable) {
