@@ -40,8 +40,14 @@ private:
     char* text_;
 };
 
-float leftUsage(const ServerResult& s) { return 100.0f * s.pathLeft / (s.pathLeft + s.pathRight); }
-float rightUsage(const ServerResult& s) { return 100.0f * s.pathRight / (s.pathLeft + s.pathRight); }
+// A run without any path has no share to show: 0 keeps the line a number
+// that the workbook's reader can take back, where 0 / 0 would print "-nan".
+float usagePercent(float path, const ServerResult& s) {
+    const float total = s.pathLeft + s.pathRight;
+    return total > 0.0f ? 100.0f * path / total : 0.0f;
+}
+float leftUsage(const ServerResult& s) { return usagePercent(s.pathLeft, s); }
+float rightUsage(const ServerResult& s) { return usagePercent(s.pathRight, s); }
 
 // In the text the left instrument comes first; on the image it stands below
 // the right one.
