@@ -300,24 +300,28 @@ TEST(ToolTracker, SequenceKeepsPathsCountsAndBrightness)
 
 namespace {
 
-using CuttingCase = std::tuple<double /*angle*/, double /*tip width*/, double /*noise*/>;
+using CuttingCase =
+    std::tuple<int /*placement*/, double /*angle*/, double /*tip width*/, double /*noise*/>;
 class CuttingTip : public ::testing::TestWithParam<CuttingCase> {};
 
 }  // namespace
 
-// Scissors on the light cloth of the cutting tasks, both sides in one frame:
-// the search runs along the shaft's lower edge, yet the tip it reports is the
-// middle of the tip face, as in every other task, on the left and on the
-// right alike; the width is the dark blob's and the second point lies on the
-// shaft's axis further up.
+// Scissors on the light cloth of the cutting tasks, both sides in one frame,
+// from the bottom edge or the sides: the search runs along the shaft's lower
+// edge, yet the tip it reports is the middle of the tip face, as in every
+// other task, on the left and on the right alike; the width is the dark
+// blob's and the second point lies on the shaft's axis further up. Flat, wide
+// shafts through a side border are the hard case: their far edge leaves the
+// border high above the guide edge.
 TEST_P(CuttingTip, BothTipsAtTheMiddleOfTheFace)
 {
-    const auto [angle, width, noise] = GetParam();
+    const auto [placement, angle, width, noise] = GetParam();
+    const Placement& at = kPlacements[placement];
     scenes::Scene scene;
     scene.setNoise(noise, 7);
-    Instrument left = scenes::makeInstrument(Side::Left, {330, 330}, angle, width, width * 1.5);
-    Instrument right = scenes::makeInstrument(Side::Right, {524, 330}, angle, width, width * 1.5);
-    left.colour = right.colour = cv::Scalar(30, 30, 30);
+    const double entry = std::min(width * 1.5, 48.0);
+    Instrument left = scenes::makeInstrument(Side::Left, at.left, angle, width, entry);
+    Instrument right = scenes::makeInstrument(Side::Right, at.right, angle, width, entry);
     scenes::addInstrument(scene, left);
     scenes::addInstrument(scene, right);
 
@@ -338,7 +342,8 @@ TEST_P(CuttingTip, BothTipsAtTheMiddleOfTheFace)
 }
 
 INSTANTIATE_TEST_SUITE_P(Scissors, CuttingTip,
-                         ::testing::Combine(::testing::Values(10.0, 20.0, 30.0, 40.0),
+                         ::testing::Combine(::testing::Values(0, 1, 2),
+                                            ::testing::Values(10.0, 20.0, 30.0, 40.0),
                                             ::testing::Values(16.0, 24.0, 32.0, 40.0),
                                             ::testing::Values(0.0, 2.0)));
 
