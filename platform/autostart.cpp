@@ -9,9 +9,6 @@ namespace platform {
 
 namespace {
 
-// Characters that force quoting of an Exec argument.
-const QString kReserved = QStringLiteral(" \t\n\"'\\><~|&;$*?#()`");
-
 QString quoteExecArgument(const QString& argument) {
     QString quoted = QStringLiteral("\"");
     for (const QChar c : argument) {

@@ -5,9 +5,12 @@
 #include <QLabel>
 #include <QPushButton>
 
-QString readVersionText(const QString& versionFile) {
+QString readVersionText(const QString& versionFile, bool* readable) {
     QFile file(versionFile);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+    const bool opened = file.open(QIODevice::ReadOnly | QIODevice::Text);
+    if (readable)
+        *readable = opened;
+    if (!opened)
         return QString();
     // Room for five characters: "1.5\n" keeps its line break, "0.208\n" loses it.
     return QString::fromLocal8Bit(file.readLine(6));
@@ -16,16 +19,16 @@ QString readVersionText(const QString& versionFile) {
 about::about(const QString& siteName, const QUrl& siteUrl, const QString& versionFile, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowMinimizeButtonHint),
-      siteUrl_(siteUrl),
-      version_(readVersionText(versionFile)) {
+      siteUrl_(siteUrl) {
+    bool haveVersion = false;
+    version_ = readVersionText(versionFile, &haveVersion);
     resize(400, 300);
     setWindowTitle(QStringLiteral("About"));
     label_ = new QLabel(this);
     label_->setGeometry(140, 120, 131, 16);
     label_->setTextFormat(Qt::RichText);
     // Without a version file the link shows the site's name alone.
-    const QString shown =
-        version_.isEmpty() ? siteName : siteName + QStringLiteral(" (Ver. ") + version_ + ')';
+    const QString shown = haveVersion ? siteName + QStringLiteral(" (Ver. ") + version_ + ')' : siteName;
     label_->setText(QStringLiteral("<a href=\"%1\">%2</a>")
                         .arg(siteUrl_.toString(QUrl::FullyEncoded).toHtmlEscaped(), shown.toHtmlEscaped()));
     auto* ok = new QPushButton(QStringLiteral("OK"), this);

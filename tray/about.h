@@ -27,5 +27,6 @@ private:
 };
 
 // The first line of the file with its line break, at most five characters;
-// empty when the file cannot be read.
-QString readVersionText(const QString& versionFile);
+// empty when the file cannot be read, which `readable` tells apart from an
+// empty file.
+QString readVersionText(const QString& versionFile, bool* readable = nullptr);

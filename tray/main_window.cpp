@@ -54,6 +54,12 @@ MainWindow::MainWindow(const TraySettings& settings, QWidget* parent)
 }
 
 MainWindow::~MainWindow() {
+    for (StartClient* starter : qAsConst(starters_)) {
+        if (!starter)
+            continue;
+        starter->wait();
+        delete starter;
+    }
     delete log_;
     delete about_;
 }
@@ -144,7 +150,8 @@ void MainWindow::startClient(const ClientCommand& command) {
     log_->addText(command.text);
     log_->addText(command.text);
     auto* starter = new StartClient(clientProgram(), command.arguments, QDir::currentPath());
+    starters_.removeAll(nullptr);
+    starters_ << starter;
     starter->start();
-    lastStarter_ = starter;
     log_->addText(command.text);
 }

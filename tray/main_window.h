@@ -3,6 +3,7 @@
 #include "tray/client_command.h"
 #include "tray/tray_settings.h"
 
+#include <QList>
 #include <QMainWindow>
 #include <QPointer>
 
@@ -52,5 +53,7 @@ private:
     about* about_ = nullptr;
     QTimer* clientTimer_ = nullptr;
     QTimer* logsTimer_ = nullptr;
-    QPointer<StartClient> lastStarter_;
+    // Starters that may still run (each deletes itself when done); the
+    // window lets them finish before it goes, so none is cut off or left over.
+    QList<QPointer<StartClient>> starters_;
 };

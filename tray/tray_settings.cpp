@@ -1,17 +1,12 @@
 #include "tray/tray_settings.h"
 
 #include "client/core/key_value_file.h"
+#include "client/core/task_settings.h"
 #include "platform/user_paths.h"
 
 #include <QDebug>
 #include <QDir>
 #include <QFileInfo>
-
-namespace {
-
-const char* const kDefaultServiceUrl = "http://orvel-zeth.example";
-
-}  // namespace
 
 TraySettings loadTraySettings(const QString& workingFolder, const QString& programPath) {
     const QDir folder(workingFolder);

@@ -40,8 +40,14 @@ private:
     char* text_;
 };
 
-float leftUsage(const ServerResult& s) { return 100.0f * s.pathLeft / (s.pathLeft + s.pathRight); }
-float rightUsage(const ServerResult& s) { return 100.0f * s.pathRight / (s.pathLeft + s.pathRight); }
+// A run without any path has no share to show: 0 keeps the line a number
+// that the workbook's reader can take back, where 0 / 0 would print "-nan".
+float usagePercent(float path, const ServerResult& s) {
+    const float total = s.pathLeft + s.pathRight;
+    return total > 0.0f ? 100.0f * path / total : 0.0f;
+}
+float leftUsage(const ServerResult& s) { return usagePercent(s.pathLeft, s); }
+float rightUsage(const ServerResult& s) { return usagePercent(s.pathRight, s); }
 
 // In the text the left instrument comes first; on the image it stands below
 // the right one.
@@ -78,11 +84,13 @@ __attribute__((format(printf, 4, 0))) void sutureLines(ReportWriter& w, const Se
 
 }  // namespace
 
-void drawFrameText(cv::Mat& image, const char* line, double yFraction, const cv::Scalar& colour) {
+void drawTextAt(cv::Mat& image, const char* line, cv::Point origin, const cv::Scalar& colour) {
     if (image.empty() || line[0] == '\0') return;
-    const double scale = image.cols * 0.001;
-    const int y = static_cast<int>(image.rows * yFraction);
-    cv::putText(image, line, cv::Point(20, y), cv::FONT_HERSHEY_SIMPLEX, scale, colour, 2, cv::LINE_8);
+    cv::putText(image, line, origin, cv::FONT_HERSHEY_SIMPLEX, image.cols * 0.001, colour, 2, cv::LINE_8);
+}
+
+void drawFrameText(cv::Mat& image, const char* line, double yFraction, const cv::Scalar& colour) {
+    drawTextAt(image, line, cv::Point(20, static_cast<int>(image.rows * yFraction)), colour);
 }
 
 void appendReportLine(char* text, const char* line) {

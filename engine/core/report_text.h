@@ -43,6 +43,8 @@ void drawTemplateReport(cv::Mat image, const ServerResult& result, char* text);
 // One line of on-frame text in the engine's shared font (Hershey simplex,
 // scale width / 1000, thickness 2), at x = 20 and y = trunc(height * yFraction).
 void drawFrameText(cv::Mat& image, const char* line, double yFraction, const cv::Scalar& colour);
+// The same font with the text origin at `origin`.
+void drawTextAt(cv::Mat& image, const char* line, cv::Point origin, const cv::Scalar& colour);
 
 }  // namespace vc
 

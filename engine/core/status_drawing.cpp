@@ -1,20 +1,73 @@
 #include "core/status_drawing.h"
 
+#include "core/checked_int.h"
 #include "core/event_codes.h"
 #include "core/recognizer.h"
 #include "core/report_text.h"
+#include "detectors/detect_all_circle.h"
+#include "detectors/detect_two_circle.h"
+
+#include <opencv2/imgproc.hpp>
 
 #include <cstdio>
 
 namespace vc {
 
-void drawEventStatus(cv::Mat image, int eventCode, const Recognizer&, float) {
+namespace {
+
+const cv::Scalar kGreen(0, 255, 0);
+const cv::Scalar kBlue(255, 0, 0);
+
+cv::Rect scaled(const cv::Rect& r, float scale) {
+    return cv::Rect(truncToInt(r.x * scale), truncToInt(r.y * scale), truncToInt(r.width * scale),
+                    truncToInt(r.height * scale));
+}
+
+bool insideImage(const cv::Rect& r, const cv::Mat& image) {
+    return r.width > 0 && r.height > 0 && (r & cv::Rect(0, 0, image.cols, image.rows)) == r;
+}
+
+// The marked circle (both, for two circles) and, below the last one drawn,
+// the zone where the instruments should wait at the start.
+void drawCircleStart(cv::Mat& image, const DetectAllCircle& circle, float scale) {
+    const cv::Rect* last = nullptr;
+    auto drawRing = [&](const cv::Rect& r) {
+        const cv::Rect s = scaled(r, scale);
+        if (!insideImage(s, image)) return false;
+        cv::ellipse(image, cv::Point(s.x + s.width / 2, s.y + s.height / 2),
+                    cv::Size(s.width / 2, s.height / 2), 0.0, 0.0, 360.0, kGreen, 2);
+        last = &r;
+        return true;
+    };
+    const cv::Rect target = circle.targetRect();
+    drawRing(target);
+    if (dynamic_cast<const DetectTwoCircle*>(&circle) && !drawRing(circle.calibrationRects[0])) return;
+    if (!last) return;
+
+    const cv::Rect zone = scaled(DetectAllCircle::startZone(*last), scale);
+    if (zone.y + zone.height >= image.rows) return;
+    const cv::Rect visible = zone & cv::Rect(0, 0, image.cols, image.rows);
+    if (visible.empty()) return;
+    // The outline stays inside the zone, however thick.
+    cv::Mat inZone = image(visible);
+    cv::rectangle(inZone, cv::Rect(0, 0, inZone.cols, inZone.rows), kGreen, 2);
+    drawTextAt(image, "Start here", cv::Point(truncToInt(last->x * scale) + 20, zone.y + 20), kBlue);
+}
+
+}  // namespace
+
+void drawEventStatus(cv::Mat image, int eventCode, const Recognizer& recognizer, float scale) {
     char buffer[kReportLineSize] = {};
     std::snprintf(buffer, sizeof buffer, "%s", eventMessage(eventCode));
     drawFrameText(image, buffer, 0.12, cv::Scalar(0, 0, 255));
-    // The start drawings (peg board, circle and start zone, loop target,
-    // suture pad) belong to detectors this engine does not have yet: a
-    // recogniser without its exercise's detector draws the message alone.
+    if (image.empty()) return;
+    // Each start drawing needs its exercise's detector; the peg board, loop
+    // target and suture pad have none in this engine yet, and a run whose
+    // detector was never made draws the message alone.
+    if (eventCode == kCutStart) {
+        if (const DetectAllCircle* circle = recognizer.detectorSet().circleDetector())
+            drawCircleStart(image, *circle, scale);
+    }
 }
 
 void drawElapsedTime(cv::Mat image, float seconds) {

@@ -20,12 +20,27 @@ constexpr uchar kSobelHigh = 159;
 constexpr int kErosions = 2;
 
 // A strip along the guide edge: its corners in image rows, where it starts
-// along the guide edge and the guide edge itself (entry-edge rows).
+// along the guide edge, the guide edge itself and both shaft edges
+// (entry-edge rows).
 struct GuideStrip {
     StripQuad quad;
     cv::Point2f start;
     LineEquation guide;
+    LineEquation line1, line2;
 };
+
+// The middle of the shaft's cross section through a point of the guide edge:
+// halfway between the two edges, on the shaft's axis.
+bool sectionMiddle(const GuideStrip& strip, cv::Point2f onGuide, cv::Point& middle)
+{
+    const LineEquation across = perpendicularThroughPoint(strip.guide, onGuide.x, onGuide.y);
+    float x1 = 0.0f, y1 = 0.0f, x2 = 0.0f, y2 = 0.0f;
+    if (intersectLines(across, strip.line1, x1, y1) != kLinesIntersect ||
+        intersectLines(across, strip.line2, x2, y2) != kLinesIntersect)
+        return false;
+    middle = {roundToInt((x1 + x2) * 0.5f), roundToInt((y1 + y2) * 0.5f)};
+    return true;
+}
 
 // A point of `across` moved `shift` columns from its crossing with `edge`.
 bool shiftedCrossing(const LineEquation& across, const LineEquation& edge, int shift, cv::Point& out)
@@ -57,6 +72,26 @@ bool farSection(const LineEquation& guide, const LineEquation& g1, const LineEqu
     return crossingRounded(across, g1, c1) && crossingRounded(across, g2, c2);
 }
 
+// The near cross section of the strip at `row`: the perpendicular to the
+// guide edge through its point there, from `margin` columns outside line 1 to
+// `margin` columns outside line 2.
+struct NearSection {
+    float px = 0.0f;
+    cv::Point a, b;
+};
+
+bool nearSection(const LineEquation& guide, const LineEquation& line1, const LineEquation& line2,
+                 int row, int margin, NearSection& out)
+{
+    const float r = static_cast<float>(row);
+    out.px = lineXAtRow(guide, r);
+    const LineEquation across = perpendicularThroughPoint(guide, out.px, r);
+    if (across.kind == 2 && std::fabs(across.k) < 0.3f)
+        margin = truncToInt(margin * 2.5f * std::fabs(across.k) + 0.5f);
+    return shiftedCrossing(across, line1, -margin, out.a) &&
+           shiftedCrossing(across, line2, margin, out.b);
+}
+
 bool buildGuideStrip(const LineEquation& line1, const LineEquation& line2, int side,
                      int bottomEntry, const cv::Mat& image, GuideStrip& strip)
 {
@@ -66,20 +101,33 @@ bool buildGuideStrip(const LineEquation& line1, const LineEquation& line2, int s
     if (!centreLineByRowsLoose(line1, line2, image, midEntry, midHalf))
         return false;
     const LineEquation& guide = side == 0 ? line2 : line1;
-    int margin = truncToInt(0.01 * w);
+    const int margin = truncToInt(0.01 * w);
     int startRow = 0, endRow = 0;
     stripRowRange(line1, line2, guide, side, image, margin, startRow, endRow);
     if (startRow > 0.9f * h)
         return false;
 
-    const float r = static_cast<float>(startRow);
-    const float px = lineXAtRow(guide, r);
-    const LineEquation across = perpendicularThroughPoint(guide, px, r);
-    if (across.kind == 2 && std::fabs(across.k) < 0.3f)
-        margin = truncToInt(margin * 2.5f * std::fabs(across.k) + 0.5f);
-    cv::Point a, b;
-    if (!shiftedCrossing(across, line1, -margin, a) || !shiftedCrossing(across, line2, margin, b))
+    NearSection near;
+    if (!nearSection(guide, line1, line2, startRow, margin, near))
         return false;
+    // A flat, wide shaft entering through the side border leaves that border
+    // with its far edge rows above its guide edge, so the row where both edges
+    // are inside lies near the tip along the guide edge, and the strip would
+    // hold too little of the scissors to be taken for them. The strip starts
+    // as near the border as its near cross section stays inside the image.
+    auto insideColumns = [&](const NearSection& n) {
+        return n.a.x >= 0 && n.b.x >= 0 && n.a.x <= w - 1 && n.b.x <= w - 1;
+    };
+    const int lowest = truncToInt(0.05 * h);
+    NearSection lower;
+    while (startRow > lowest && nearSection(guide, line1, line2, startRow - 1, margin, lower) &&
+           insideColumns(lower)) {
+        --startRow;
+        near = lower;
+    }
+    const float r = static_cast<float>(startRow);
+    const float px = near.px;
+    const cv::Point a = near.a, b = near.b;
     if (cv::norm(b - a) < 2.0)
         return false;
     const LineEquation g1 = parallelThrough(guide, a);
@@ -112,6 +160,8 @@ bool buildGuideStrip(const LineEquation& line1, const LineEquation& line2, int s
                            : StripQuad{toImage(a), toImage(b), toImage(c1), toImage(c2)};
     strip.start = {px, r};
     strip.guide = guide;
+    strip.line1 = line1;
+    strip.line2 = line2;
     return true;
 }
 
@@ -162,8 +212,12 @@ int rightmostCorner(const cv::Point2f (&corners)[4], int except)
     return best;
 }
 
-// The tip column of a blob and the blob's width, then the tip itself `c`
-// pixels along the guide edge from the strip's start.
+// The tip column of a blob and the blob's width, then the tip itself: the
+// blob ends at the tip face, `c` pixels along the guide edge from the strip's
+// start, and the tip is the middle of that face, on the shaft's axis like the
+// tip of every other search (the guide edge's own end is a corner of the
+// face, half a shaft width off, below the axis on both sides). The second
+// point is the axis point of the strip's start.
 cv::Point tipFromBlob(const std::vector<cv::Point>& blob, int trimmedEnd, bool pullBack,
                       int endShift, const GuideStrip& strip, int stripWidth, int side,
                       cv::Point& upPoint, float& width)
@@ -182,10 +236,20 @@ cv::Point tipFromBlob(const std::vector<cv::Point>& blob, int trimmedEnd, bool p
     width = std::min(box.size.width, box.size.height) - 1.0f;
     if (c >= stripWidth || c < truncToInt(0.1 * stripWidth))
         return kNoTip;
-    upPoint = {truncToInt(strip.start.x + 0.5f), truncToInt(strip.start.y)};
-    // The tip lies on the guide edge itself; truncating would push it off the
-    // shaft, and the width from the edge lines would grow by twice that.
-    return stepFromEntry(strip.guide, strip.start, static_cast<float>(c + endShift), side, true);
+    // The face lies half a pixel beyond the centre of the blob's last column.
+    // The warp squeezes the strip's length |q0 q2| into its columns 0 to
+    // w - 1, a pixel or two short over a long strip: back to image pixels.
+    const float columns = (corners[iMax].x + corners[i2].x) * 0.5f + 0.5f + endShift;
+    const float stretch =
+        stripWidth > 1 ? static_cast<float>(cv::norm(strip.quad.q2 - strip.quad.q0)) / (stripWidth - 1)
+                       : 1.0f;
+    const float end = columns * stretch;
+    const cv::Point2f faceOnGuide = pointFromEntry(strip.guide, strip.start, end, side);
+    cv::Point tip, up;
+    if (!sectionMiddle(strip, faceOnGuide, tip) || !sectionMiddle(strip, strip.start, up))
+        return kNoTip;
+    upPoint = up;
+    return tip;
 }
 
 }  // namespace

@@ -78,8 +78,7 @@ bool crossingRounded(const LineEquation& a, const LineEquation& b, cv::Point& ou
     return true;
 }
 
-cv::Point stepFromEntry(const LineEquation& line, cv::Point2f start, float distance, int side,
-                        bool round)
+cv::Point2f pointFromEntry(const LineEquation& line, cv::Point2f start, float distance, int side)
 {
     const float c2 = distance * distance;
     const float k2 = line.k * line.k + 1.0f;
@@ -91,10 +90,16 @@ cv::Point stepFromEntry(const LineEquation& line, cv::Point2f start, float dista
         dx = std::sqrt(c2 / k2);
         dy = std::sqrt(std::max(c2 - dx * dx, 0.0f));
     }
-    const float x = side == 0 ? start.x + dx : start.x - dx;
+    return {side == 0 ? start.x + dx : start.x - dx, start.y + dy};
+}
+
+cv::Point stepFromEntry(const LineEquation& line, cv::Point2f start, float distance, int side,
+                        bool round)
+{
+    const cv::Point2f p = pointFromEntry(line, start, distance, side);
     if (round)
-        return {roundToInt(x), roundToInt(start.y + dy)};
-    return {truncToInt(x), truncToInt(start.y + dy)};
+        return {roundToInt(p.x), roundToInt(p.y)};
+    return {truncToInt(p.x), truncToInt(p.y)};
 }
 
 namespace {

@@ -54,5 +54,7 @@ bool crossingRounded(const LineEquation& a, const LineEquation& b, cv::Point& ou
 // truncated, or rounded where the point must stay on the line.
 cv::Point stepFromEntry(const LineEquation& line, cv::Point2f start, float distance, int side,
                         bool round);
+// The same point unrounded.
+cv::Point2f pointFromEntry(const LineEquation& line, cv::Point2f start, float distance, int side);
 
 }  // namespace vc

@@ -37,8 +37,8 @@ void sectorCoverage(const cv::Mat& binary, int cx, int cy, int w, int h, SectorA
 // covered sector counted as covered; 0..1.
 float cutScoreHalfBridged(const SectorArray& a, const SectorArray& b);
 
-// Per-frame steps below are public members so that the recogniser and the
-// status drawing read them as they stand after processFrame.
+// The findings are public members: the recogniser and the status drawing read
+// them as processFrame left them.
 class DetectAllCircle : public DetectTask {
 public:
     static constexpr int kCalibrationFrames = 20;
@@ -67,22 +67,28 @@ public:
     static bool isRoundContour(const std::vector<cv::Point>& contour, int frameWidth,
                                cv::Rect* box);
 
+    // Written by the recogniser after each frame: the previous frame's time
+    // while processFrame runs.
     float frameTime = 0.0f;
+    // Horizontal margin of the circle in the activity test; the detector set
+    // replaces it right after construction.
     float marginFactor = 0.35f;
     int32_t calibrationCount = 0;
-    std::array<cv::Rect, kCalibrationFrames> calibrationRects{};
+    std::array<cv::Rect, kCalibrationFrames> calibrationRects{};  // oldest first
     int32_t cutDone = 0;
-    std::array<cv::Point, kPieceHistory> pieceHistory;
+    std::array<cv::Point, kPieceHistory> pieceHistory;  // newest first, (-1, -1) not found
+    // 0 before the cut, -100 from the cut on while instruments are about,
+    // -1 in a search frame without a steady piece, else the measured 0..1.
     float precision = 0.0f;
     int32_t cutActivity = 0;
-    ToolTracker* toolTracker = nullptr;
-    ToolPathHistory* history = nullptr;
-    cv::Mat calibrationEdges;
-    bool napkinLoose = false;
-    cv::Mat differenceImage;
-    cv::Mat remainingLines;
-    cv::Mat referenceImage;
-    std::deque<uint8_t> goneVotes;
+    ToolTracker* toolTracker = nullptr;  // not owned
+    ToolPathHistory* history = nullptr;  // not owned
+    cv::Mat calibrationEdges;            // edges of the whole frame at calibration
+    bool napkinLoose = false;            // final: the cut is no longer followed
+    cv::Mat differenceImage;             // thin dark lines new since calibration
+    cv::Mat remainingLines;              // thin dark lines minus the edges around the target
+    cv::Mat referenceImage;              // calibration edges with the target blacked out
+    std::deque<uint8_t> goneVotes;       // last 40 frames, oldest first
 
 protected:
     // Thresholded contours of the grey frame, list order, border cleared as

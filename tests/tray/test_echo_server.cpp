@@ -2,9 +2,9 @@
 
 #include "ws_test_client.h"
 
-#include <QCoreApplication>
 #include <QNetworkInterface>
 #include <QTcpSocket>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -56,12 +56,13 @@ TEST_F(EchoServerTest, EchoesATextAndKeepsItsFields) {
 
     client.socket->close();
     ASSERT_TRUE(client.waitForDisconnect());
-    // The server notices the close in its own turn of the event loop.
+    // The server notices the close in its own turn of the event loop, which
+    // may come late on a busy machine.
     QStringList lines;
-    for (int i = 0; i < 200 && lines.isEmpty(); ++i) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-        lines = drain(*server);
-    }
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        lines += drain(*server);
+        return !lines.isEmpty();
+    }, 20000));
     EXPECT_EQ(lines, QStringList{"socketDisconnected"});
 }
 

@@ -131,6 +131,21 @@ TEST_F(MainWindowTest, EmptyTaskStartsAPracticeRun) {
     EXPECT_EQ(logLines().count(R"(OrvelZethClient "Empty Task" 0 0 localuser)"), 3);
 }
 
+// Quitting right after a start: the start still completes, and the window
+// leaves no starter behind (the sanitizer build checks the latter at exit).
+TEST_F(MainWindowTest, ClosingRightAfterAStartFinishesTheStart) {
+    make();
+    action("Empty Task")->trigger();
+    window.reset();
+    // Waits without turning the event loop, so that nothing but the window
+    // itself can have cleaned up after the start.
+    std::vector<RecordedRun> runs;
+    for (QDeadlineTimer deadline(30000); runs.empty() && !deadline.hasExpired(); QThread::msleep(20))
+        runs = readRecordedRuns(work.path());
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0].arguments, (QStringList{"Empty Task", "0", "0", "localuser"}));
+}
+
 TEST_F(MainWindowTest, ACommandLineOver299CharactersIsRefusedNotCut) {
     make();
     WsTestClient client;
@@ -188,6 +203,7 @@ TEST_F(MainWindowTest, AboutShowsTheVersionFromTheVersionFile) {
         {"1.5\n", "1.5\n", "Orvel.Zeth (Ver. 1.5\n)"},
         {"2.41.7-beta\nnext", "2.41.", "Orvel.Zeth (Ver. 2.41.)"},
         {"0.3\r\n", "0.3\n", "Orvel.Zeth (Ver. 0.3\n)"},
+        {"", "", "Orvel.Zeth (Ver. )"},  // there, but empty
         {nullptr, "", "Orvel.Zeth"},
     };
     for (const auto& c : cases) {

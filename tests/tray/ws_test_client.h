@@ -3,9 +3,8 @@
 
 #include "qt_print.h"
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QSignalSpy>
+#include <QTest>
 #include <QUrl>
 #include <QWebSocket>
 
@@ -23,10 +22,11 @@ struct WsTestClient {
     // True once connected; false when the server refused or closed.
     bool open(quint16 port) {
         socket->open(QUrl(QStringLiteral("ws://127.0.0.1:%1").arg(port)));
-        QDeadlineTimer deadline(20000);
-        while (connected.isEmpty() && disconnected.isEmpty() && errors.isEmpty() && !deadline.hasExpired())
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-        return !connected.isEmpty() && disconnected.isEmpty() && errors.isEmpty();
+        // Sleeps between turns of the event loop, so that many tests at once
+        // do not starve the servers they wait for.
+        const bool settled = QTest::qWaitFor(
+            [this] { return !connected.isEmpty() || !disconnected.isEmpty() || !errors.isEmpty(); }, 20000);
+        return settled && !connected.isEmpty() && disconnected.isEmpty() && errors.isEmpty();
     }
     // Waits until `count` text echoes have arrived.
     bool waitForTexts(int count) {

@@ -300,13 +300,17 @@ TEST(ReportText, AppendCutsAtTheRoomLeft) {
     EXPECT_STREQ(shortText, "Line\nNext\n");
 }
 
-// Both paths 0 divide 0 by 0: the usage is printed as not a number, and the
-// rest of the report is unaffected.
-TEST(ReportText, NoPathPrintsUsageAsNotANumber) {
+// Both paths 0 would divide 0 by 0: both usage lines print 0.00% so that
+// the workbook can still read them, and the rest of the report is unaffected.
+TEST(ReportText, NoPathPrintsZeroUsage) {
     ResultValues v = templateValues();
     v.pathLeft = v.pathRight = 0;
     const std::string text = reportText(500, makeResult(v));
-    EXPECT_NE(text.find("Usage:     -nan%\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find("nan"), std::string::npos) << text;
+    const std::string usage = "             Usage:     0.00%\n";
+    const size_t first = text.find(usage);
+    ASSERT_NE(first, std::string::npos) << text;
+    EXPECT_NE(text.find(usage, first + 1), std::string::npos) << text;
     EXPECT_EQ(text.rfind("Time:                 43s\n", 0), 0u);
 }
 

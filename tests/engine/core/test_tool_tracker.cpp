@@ -300,21 +300,28 @@ TEST(ToolTracker, SequenceKeepsPathsCountsAndBrightness)
 
 namespace {
 
-using CuttingCase = std::tuple<double /*angle*/, double /*tip width*/>;
+using CuttingCase =
+    std::tuple<int /*placement*/, double /*angle*/, double /*tip width*/, double /*noise*/>;
 class CuttingTip : public ::testing::TestWithParam<CuttingCase> {};
 
 }  // namespace
 
-// Scissors on the light cloth of the cutting tasks: the tip is searched along
-// the shaft's lower edge, so it is that edge's end, the lower corner of the
-// tip face; the width is the dark blob's.
-TEST_P(CuttingTip, TipAtTheLowerCornerOfTheFace)
+// Scissors on the light cloth of the cutting tasks, both sides in one frame,
+// from the bottom edge or the sides: the search runs along the shaft's lower
+// edge, yet the tip it reports is the middle of the tip face, as in every
+// other task, on the left and on the right alike; the width is the dark
+// blob's and the second point lies on the shaft's axis further up. Flat, wide
+// shafts through a side border are the hard case: their far edge leaves the
+// border high above the guide edge.
+TEST_P(CuttingTip, BothTipsAtTheMiddleOfTheFace)
 {
-    const auto [angle, width] = GetParam();
+    const auto [placement, angle, width, noise] = GetParam();
+    const Placement& at = kPlacements[placement];
     scenes::Scene scene;
-    Instrument left = scenes::makeInstrument(Side::Left, {330, 330}, angle, width, width * 1.5);
-    Instrument right = scenes::makeInstrument(Side::Right, {524, 330}, angle, width, width * 1.5);
-    left.colour = right.colour = cv::Scalar(30, 30, 30);
+    scene.setNoise(noise, 7);
+    const double entry = std::min(width * 1.5, 48.0);
+    Instrument left = scenes::makeInstrument(Side::Left, at.left, angle, width, entry);
+    Instrument right = scenes::makeInstrument(Side::Right, at.right, angle, width, entry);
     scenes::addInstrument(scene, left);
     scenes::addInstrument(scene, right);
 
@@ -324,15 +331,21 @@ TEST_P(CuttingTip, TipAtTheLowerCornerOfTheFace)
         SCOPED_TRACE(ins->side == Side::Left ? "left" : "right");
         const TrackedRun::Tip t = run.tip(ins->side);
         ASSERT_TRUE(t.ok);
-        const cv::Point2f lower = ins->tipCorners()[1];
-        EXPECT_LE(cv::norm(cv::Point2f(t.tip) - lower), 4.0) << "tip " << t.tip << " corner " << lower;
+        EXPECT_LE(cv::norm(cv::Point2f(t.tip) - ins->tip), 3.0)
+            << "tip " << t.tip << " drawn at " << ins->tip;
         EXPECT_NEAR(t.width, width, 0.15 * width);
+        double across = 0, back = 0;
+        axisOffsets(*ins, t.up, across, back);
+        EXPECT_LT(across, 3.0) << "second point " << t.up;
+        EXPECT_GT(back, 50.0) << "second point " << t.up;
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Scissors, CuttingTip,
-                         ::testing::Combine(::testing::Values(15.0, 25.0, 35.0),
-                                            ::testing::Values(16.0, 24.0, 32.0)));
+                         ::testing::Combine(::testing::Values(0, 1, 2),
+                                            ::testing::Values(10.0, 20.0, 30.0, 40.0),
+                                            ::testing::Values(16.0, 24.0, 32.0, 40.0),
+                                            ::testing::Values(0.0, 2.0)));
 
 // The ligating loop tells the bright knot pusher from a dark instrument once
 // five samples in a row agree, forgets both kinds when they agree with each
@@ -430,7 +443,7 @@ TEST(CuttingTip, StripPartsOutsideTheImageAreNoScissors)
         ASSERT_GE(tip.x, 0) << c.tip;
         const cv::Point2f image(static_cast<float>(tip.x), static_cast<float>(479 - tip.y));
         if (c.inView) {
-            EXPECT_LE(cv::norm(image - ins.tipCorners()[1]), 4.0) << "tip " << image;
+            EXPECT_LE(cv::norm(image - ins.tip), 3.0) << "tip " << image;
             EXPECT_NEAR(width, 24.0, 0.15 * 24.0);
         } else {
             EXPECT_GE(image.y, 0.f) << "tip " << image;

@@ -2,6 +2,8 @@
 #include "circle_rig.h"
 
 #include <gtest/gtest.h>
+
+#include <ostream>
 #include <opencv2/imgproc.hpp>
 
 #include <functional>
@@ -17,6 +19,8 @@ struct RingCase {
     int radius;
     int expectedCount;  // after 5 frames
 };
+
+void PrintTo(const RingCase& c, std::ostream* os) { *os << c.name; }
 
 class OneCircleQualifies : public ::testing::TestWithParam<RingCase> {};
 
@@ -118,6 +122,8 @@ struct TwoCircleCase {
     Painter paint;
     int expectedCount;
 };
+
+void PrintTo(const TwoCircleCase& c, std::ostream* os) { *os << c.name; }
 
 void twoRings(cv::Mat& f)
 {

@@ -3,6 +3,8 @@
 #include "circle_rig.h"
 
 #include <gtest/gtest.h>
+
+#include <ostream>
 #include <opencv2/imgproc.hpp>
 
 #include <string>
@@ -63,6 +65,8 @@ struct ActivityCase {
     std::string frames;
     std::vector<int> expected;
 };
+
+void PrintTo(const ActivityCase& c, std::ostream* os) { *os << c.name; }
 
 class CutActivity : public ::testing::TestWithParam<ActivityCase> {};
 
@@ -150,6 +154,8 @@ struct SteadyCase {
     std::string frames;
     bool published;
 };
+
+void PrintTo(const SteadyCase& c, std::ostream* os) { *os << c.name; }
 
 class PieceSteadiness : public ::testing::TestWithParam<SteadyCase> {};
 
@@ -253,6 +259,8 @@ struct VoteCase {
     int looseAfter;  // index of the frame that sets napkinLoose, -1 never
 };
 
+void PrintTo(const VoteCase& c, std::ostream* os) { *os << c.name; }
+
 class CircleGoneVote : public ::testing::TestWithParam<VoteCase> {};
 
 TEST_P(CircleGoneVote, NapkinLooseAfter)
@@ -330,6 +338,22 @@ TEST(CutTracking, CircleAtTheTopEdgeIsFollowedToTheEnd)
     EXPECT_NEAR(rig.detector->pieceHistory[0].x, 680, 8);
     EXPECT_GT(rig.detector->precision, 0.9f);
     EXPECT_FALSE(rig.detector->napkinLoose);
+}
+
+// A source that changes its frame size mid-run cannot be compared with the
+// calibration picture: such frames are skipped, not thrown on.
+TEST(CutTracking, FrameOfAnotherSizeIsSkipped)
+{
+    CircleRig rig(2);
+    calibrate(rig, ringFrame());
+    rig.lengthenRun();
+    rig.feed(ringFrame(), true);
+    const cv::Mat small(360, 640, CV_8UC3, CircleColours::napkin());
+    ASSERT_NO_THROW(rig.feed(small, true));
+    EXPECT_EQ(rig.detector->goneVotes.size(), 1u);
+    rig.feed(strokeFrame(), true);
+    EXPECT_EQ(rig.detector->cutActivity, 4);
+    EXPECT_EQ(rig.detector->goneVotes.size(), 2u);
 }
 
 }  // namespace

@@ -3,11 +3,16 @@
 // the loose napkin and the instruments lost before the cut.
 #include "circle_case_names.h"
 
+#include "core/detector_set.h"
 #include "core/recog_server.h"
 #include "core/recognizer.h"
+#include "detectors/detect_circle.h"
+#include "detectors/detect_two_circle.h"
 #include "scenes/circle_scene.h"
 
 #include <gtest/gtest.h>
+
+#include <ostream>
 
 #include <cmath>
 #include <map>
@@ -30,6 +35,8 @@ struct RunCase {
     std::vector<Event> events;  // first frame of each code, in order
     double precision;           // of the final code; NAN when it carries none
 };
+
+void PrintTo(const RunCase& c, std::ostream* os) { *os << c.name; }
 
 struct RunResult {
     std::vector<Event> events;
@@ -141,5 +148,36 @@ INSTANTIATE_TEST_SUITE_P(
         RunCase{"two circles, instruments lost before the cut", lost(6), 430,
                 {{2000, 19}, {2004, 400}}, NAN}),
     NamedCase());
+
+struct WiringCase {
+    int task;
+    float marginFactor;
+    bool twoCircles;
+};
+
+TEST(CuttingRecognizer, DetectorIsMadeOnTheFirstFrameAndHandedTheRunsObjects)
+{
+    for (const WiringCase c : {WiringCase{TASK_CUTTING, 0.34f, false},
+                               WiringCase{TASK_TWO_CIRCLE, 0.2f, true}}) {
+        vc::Recognizer recognizer(c.task, 3);
+        EXPECT_EQ(recognizer.detectorSet().circleDetector(), nullptr);
+        scenes::CircleCutScript s;
+        s.task = c.task;
+        const cv::Mat frame = scenes::CircleCutScene(s).frame(0);
+        recognizer.analyzeFrame(frame, 0, 0.5f);
+        const vc::DetectAllCircle* d = recognizer.detectorSet().circleDetector();
+        ASSERT_NE(d, nullptr) << c.task;
+        EXPECT_EQ(dynamic_cast<const vc::DetectTwoCircle*>(d) != nullptr, c.twoCircles);
+        EXPECT_EQ(recognizer.detectorSet().current(), d);
+        EXPECT_FLOAT_EQ(d->marginFactor, c.marginFactor);
+        EXPECT_EQ(d->history, recognizer.history());
+        EXPECT_EQ(d->toolTracker, recognizer.detectorSet().tracker());
+        // Set after the detector step, for the next frame to see.
+        EXPECT_FLOAT_EQ(d->frameTime, 0.5f);
+        recognizer.analyzeFrame(frame, 1, 0.6f);
+        EXPECT_EQ(recognizer.detectorSet().circleDetector(), d);
+        EXPECT_EQ(d->calibrationCount, 2);
+    }
+}
 
 }  // namespace

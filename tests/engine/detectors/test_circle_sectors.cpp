@@ -3,6 +3,8 @@
 #include "detectors/detect_all_circle.h"
 
 #include <gtest/gtest.h>
+
+#include <ostream>
 #include <opencv2/imgproc.hpp>
 
 #include <numeric>
@@ -99,6 +101,8 @@ struct ScoreCase {
     SectorArray b;
     float expected;
 };
+
+void PrintTo(const ScoreCase& c, std::ostream* os) { *os << c.name; }
 
 class HalfBridgedScore : public ::testing::TestWithParam<ScoreCase> {};
 

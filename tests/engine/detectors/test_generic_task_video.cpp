@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 namespace {
 
 constexpr int kFirstToolFrame = 30;   // 1.0 s of empty field first
@@ -60,8 +62,10 @@ double pathMm(cv::Point2f (*tip)(int)) {
 }
 
 std::string writeVideo() {
-    const std::string path = ::testing::TempDir() + "generic_task.avi";
-    cv::VideoWriter writer(path, cv::VideoWriter::fourcc('F', 'F', 'V', '1'), 30.0,
+    // One file per process: several builds may run this test at once.
+    const std::string path =
+        ::testing::TempDir() + "generic_task_" + std::to_string(::getpid()) + ".avi";
+    cv::VideoWriter writer(path, cv::CAP_FFMPEG, cv::VideoWriter::fourcc('F', 'F', 'V', '1'), 30.0,
                            cv::Size(scenes::kFrameWidth, scenes::kFrameHeight));
     EXPECT_TRUE(writer.isOpened());
     const cv::Size size(scenes::kFrameWidth, scenes::kFrameHeight);
@@ -76,8 +80,9 @@ std::string writeVideo() {
 
 TEST(GenericTaskVideo, StartClockSuccessAndMetricsMatchTheRenderedMotion) {
     const std::string path = writeVideo();
-    cv::VideoCapture capture(path);
+    cv::VideoCapture capture(path, cv::CAP_FFMPEG);
     ASSERT_TRUE(capture.isOpened());
+    std::remove(path.c_str());  // the open capture keeps reading it
 
     vc::Recognizer recognizer(TASK_TEMPLATE, 3);
     recognizer.setTaskParameter(400.0f);
@@ -114,8 +119,8 @@ TEST(GenericTaskVideo, StartClockSuccessAndMetricsMatchTheRenderedMotion) {
             EXPECT_EQ(record.tools.rightToolTipX, 0) << "frame " << i;
         }
     }
-    ASSERT_FALSE(codes.empty());
-    EXPECT_EQ(codes.front(), 50);
+    // Start on the first frame, success once, nothing else.
+    EXPECT_EQ(codes, (std::vector<int>{50, 52}));
     EXPECT_EQ(firstToolRecord, kFirstToolFrame);
     EXPECT_FLOAT_EQ(clockStart, scenes::frameTime(kFirstToolFrame));
 

@@ -1,5 +1,7 @@
 #include "core/recognizer.h"
 #include "core/status_drawing.h"
+#include "detectors/detect_all_circle.h"
+#include "scenes/circle_scene.h"
 
 #include <gtest/gtest.h>
 #include <opencv2/core.hpp>
@@ -26,6 +28,7 @@ TEST(StatusDrawing, EventMessageInRedWithoutAbsentDetectorsDrawings) {
         bool drawsText;
     } cases[] = {{500, 52, true}, {500, 50, true}, {2, 2000, true}, {6, 2000, true}, {1, 1000, true},
                  {3, 3000, true}, {4, 4000, true}, {5, 5000, true}, {500, 0, false}, {500, 6002, false}};
+    // Tasks 2 and 6 have their detector, but it is made on the first frame.
     for (const Case& c : cases) {
         vc::Recognizer recognizer(c.task, 3);
         cv::Mat image(720, 1280, CV_8UC3, cv::Scalar(0, 0, 0));
@@ -51,6 +54,59 @@ TEST(StatusDrawing, ElapsedTimeInYellowAtTheTop) {
     EXPECT_GT(top.green, 100);
     EXPECT_EQ(all.green, top.green);
     EXPECT_EQ(all.red, top.red);
+}
+
+cv::Vec3b at(const cv::Mat& image, int x, int y) { return image.at<cv::Vec3b>(y, x); }
+
+// Once the circle is located the start code shows it as a green ring and,
+// below it, the start zone with its caption; all scaled to the drawn image.
+TEST(StatusDrawing, CuttingStartShowsTheCircleAndTheStartZone) {
+    for (int task : {2, 6}) {
+        scenes::CircleCutScript script;
+        script.task = task;
+        scenes::CircleCutScene scene(script);
+        vc::Recognizer recognizer(task, 3);
+        const float scale = 1.5f;
+        const cv::Vec3b green(0, 255, 0);
+
+        // Before the first frame there is no detector to draw from.
+        cv::Mat early(720, 1280, CV_8UC3, cv::Scalar(0, 0, 0));
+        vc::drawEventStatus(early, 2000, recognizer, scale);
+        EXPECT_EQ(countColours(early, 0, 720).green, 0) << task;
+        EXPECT_EQ(countColours(early, 0, 720).blue, 0) << task;
+
+        for (int i = 0; i < 25; ++i) recognizer.analyzeFrame(scene.frame(i), i, scenes::frameTime(i));
+        const vc::DetectAllCircle* circle = recognizer.detectorSet().circleDetector();
+        ASSERT_NE(circle, nullptr);
+        ASSERT_GE(circle->calibrationCount, 20) << task;
+        const cv::Rect last = task == 6 ? circle->calibrationRects[0] : circle->targetRect();
+        cv::Mat image(720, 1280, CV_8UC3, cv::Scalar(0, 0, 0));
+        vc::drawEventStatus(image, 2000, recognizer, scale);
+
+        for (const cv::Rect& r : {circle->targetRect(), last}) {
+            const cv::Rect s(int(r.x * scale), int(r.y * scale), int(r.width * scale), int(r.height * scale));
+            const int cx = s.x + s.width / 2, cy = s.y + s.height / 2;
+            EXPECT_EQ(at(image, cx, s.y + 1), green) << task;  // top of the ring
+            EXPECT_EQ(at(image, s.x + 1, cy), green) << task;     // its left side
+            EXPECT_EQ(at(image, cx, cy), cv::Vec3b(0, 0, 0)) << task;  // open inside
+        }
+        const cv::Rect zone = vc::DetectAllCircle::startZone(last);
+        const int top = int(zone.y * scale), left = int(zone.x * scale);
+        EXPECT_EQ(at(image, left + 5, top), green) << task;  // outline inside the zone
+        EXPECT_EQ(at(image, left + 5, top - 1), cv::Vec3b(0, 0, 0)) << task;
+        const Planes all = countColours(image, 0, 720);
+        const Planes caption = countColours(image, top - 12, top + 26);
+        EXPECT_GT(caption.blue, 100) << task;
+        EXPECT_EQ(all.blue, caption.blue) << task;
+
+        // An image that ends above the zone's bottom gets the ring but no zone.
+        const int rows = int((zone.y + zone.height) * scale) - 10;
+        cv::Mat cropped(rows, 1280, CV_8UC3, cv::Scalar(0, 0, 0));
+        vc::drawEventStatus(cropped, 2000, recognizer, scale);
+        EXPECT_EQ(at(cropped, left + 5, top), cv::Vec3b(0, 0, 0)) << task;
+        EXPECT_EQ(countColours(cropped, 0, rows).blue, 0) << task;
+        EXPECT_GT(countColours(cropped, 0, rows).green, 500) << task;
+    }
 }
 
 }  // namespace
