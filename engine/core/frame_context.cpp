@@ -71,6 +71,7 @@ bool toColour(const cv::Mat& in, cv::Mat& out) {
 
 void FrameContext::update(const cv::Mat& colourFrame) {
     bool moved = false;
+    bool compared = false;
     if (toColour(colourFrame, frame)) {
         cv::cvtColor(frame, gray, cv::COLOR_BGR2GRAY);
         const cv::Size quarter(frame.cols / 4, frame.rows / 4);
@@ -84,6 +85,7 @@ void FrameContext::update(const cv::Mat& colourFrame) {
         if (motionHistoryReady() && !quarterGray.empty() &&
             previousQuarterGray.size() == quarterGray.size()) {
             moved = motionStep() > quarterGray.cols;
+            compared = true;
         }
         quarterGray.copyTo(previousQuarterGray);
     } else {
@@ -95,6 +97,12 @@ void FrameContext::update(const cv::Mat& colourFrame) {
         quarterColour.release();
         quarterGray.release();
         previousQuarterGray.release();
+    }
+    // The motion masks describe this frame against the one before it or
+    // nothing: never an older frame, perhaps of another size.
+    if (!compared) {
+        motionDiff.release();
+        motionMask.release();
     }
     motionBits.push_back(moved);
     ++framesSeen;

@@ -439,3 +439,47 @@ TEST(KnotPusherSearch, WorkMaskNotOfThisFrameIsNotRead)
         EXPECT_EQ(with.context.leftToolKind, kToolKindKnotPusher);
     }
 }
+
+namespace {
+
+// A dark bar on grey whose left edge is at x, in a frame of the given size.
+cv::Mat movingBar(cv::Size size, int x)
+{
+    cv::Mat m(size, CV_8UC3, cv::Scalar::all(200));
+    cv::rectangle(m, cv::Rect(x, 0, std::max(1, size.width / 20), size.height), cv::Scalar::all(20),
+                  cv::FILLED);
+    return m;
+}
+
+}  // namespace
+
+// The motion masks belong to the frame just analysed: a frame that is not
+// compared with its predecessor (another size, too small for a quarter-size
+// image, unreadable) leaves none, rather than the masks of an older frame
+// in an older geometry.
+TEST(MotionMasks, BelongToTheFrameJustAnalysed)
+{
+    const cv::Size half = kFrame / 2;
+    const Unreadable odd[] = {{"another size", movingBar(half, 100)},
+                              {"too small", movingBar({3, 3}, 0)},
+                              {"empty", cv::Mat()}};
+    for (const Unreadable& o : odd) {
+        SCOPED_TRACE(o.name);
+        FrameContext context;
+        for (int i = 0; i < 10; ++i)
+            context.update(movingBar(kFrame, 100 + 40 * i));
+        ASSERT_GT(context.countBrightPixels(0, 0, kFrame.width, kFrame.height), 0);
+
+        context.update(o.frame);
+        EXPECT_TRUE(context.motionDiff.empty());
+        EXPECT_TRUE(context.motionMask.empty());
+        EXPECT_EQ(context.countBrightPixels(0, 0, kFrame.width, kFrame.height), 0);
+
+        // Two frames of one size are compared again.
+        context.update(movingBar(half, 100));
+        context.update(movingBar(half, 140));
+        EXPECT_EQ(context.motionDiff.size(), context.quarterGray.size());
+        EXPECT_EQ(context.motionMask.size(), context.quarterGray.size());
+        EXPECT_GT(context.countBrightPixels(0, 0, half.width, half.height), 0);
+    }
+}
