@@ -143,6 +143,11 @@ bool buildGuideStrip(const LineEquation& line1, const LineEquation& line2, int s
         if (endRow > smaller)
             endRow = truncToInt(smaller - 1.0f);
     }
+    // A guide edge that leaves the image through the far border before the
+    // start row would turn the strip round: it would run back towards the
+    // entry edge while the tip is measured away from it.
+    if (endRow < startRow)
+        return false;
 
     auto toImage = [&](cv::Point p) {
         return bottomEntry == 1 ? cv::Point(p.x, h - 1 - p.y) : p;

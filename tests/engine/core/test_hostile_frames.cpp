@@ -483,3 +483,54 @@ TEST(MotionMasks, BelongToTheFrameJustAnalysed)
         EXPECT_GT(context.countBrightPixels(0, 0, half.width, half.height), 0);
     }
 }
+
+namespace {
+
+struct FlatShaft {
+    const char* name;
+    cv::Point2f tip;  // of the left instrument; the right one is its mirror image
+    double angle;
+    bool tipInFrame;
+};
+
+}  // namespace
+
+// In the cutting tasks a flat shaft near the entry edge crosses the far
+// border before the strip's start row: the strip along it would run back
+// towards the entry edge, and the tip measured forwards from its start came
+// out past the border, or below the bottom row for the other side's rays
+// meeting the same shaft. One instrument gives that instrument's tip, in the
+// frame, and nothing on the other side.
+TEST(CuttingTipSearch, FlatShaftGivesNoTipOutsideTheFrame)
+{
+    const FlatShaft cases[] = {{"tip in the frame", {700, 430}, 8, true},
+                               {"tip past the far border", {886, 430}, 8, false},
+                               {"steeper, past the far border", {865, 430}, 15, false}};
+    const cv::Rect inFrame(0, 0, kFrame.width, kFrame.height);
+    for (const FlatShaft& c : cases) {
+        for (Side side : {Side::Left, Side::Right}) {
+            SCOPED_TRACE(std::string(c.name) + (side == Side::Left ? ", left" : ", right"));
+            const cv::Point2f tip =
+                side == Side::Left ? c.tip : cv::Point2f(kFrame.width - 1 - c.tip.x, c.tip.y);
+            FedTracker run(exercise("Cutting"), 1);
+            run.frame(render(kFrame, scenes::kBackground,
+                             {scenes::makeInstrument(side, tip, c.angle, 24, 36, 1300)}));
+            auto query = [&](Side s, cv::Point& found) {
+                cv::Point up;
+                float width = 0.f;
+                return s == Side::Left ? run.tracker.leftToolTip(found, up, width)
+                                       : run.tracker.rightToolTip(found, up, width);
+            };
+            cv::Point found;
+            EXPECT_FALSE(query(side == Side::Left ? Side::Right : Side::Left, found))
+                << "a second instrument at " << found;
+            const bool drawn = query(side, found);
+            if (c.tipInFrame) {
+                ASSERT_TRUE(drawn);
+                EXPECT_LE(cv::norm(cv::Point2f(found) - tip), 8.0) << "tip " << found;
+            } else if (drawn) {
+                EXPECT_TRUE(inFrame.contains(found)) << "tip " << found;
+            }
+        }
+    }
+}
