@@ -410,6 +410,18 @@ std::array<LineEquation, 2> entryEdgeLines(const Instrument& ins)
     return {lineThroughPoints(c0.x, c0.y, c1.x, c1.y), lineThroughPoints(c3.x, c3.y, c2.x, c2.y)};
 }
 
+// One instrument alone on a uniform field, as the grey image a search reads.
+cv::Mat aloneInGrey(const Instrument& ins, cv::Scalar field = scenes::kBackground)
+{
+    scenes::Scene scene(cv::Size(scenes::kFrameWidth, scenes::kFrameHeight), field);
+    scenes::addInstrument(scene, ins);
+    cv::Mat gray;
+    cv::cvtColor(scene.render(), gray, cv::COLOR_BGR2GRAY);
+    return gray;
+}
+
+int sideIndex(Side s) { return s == Side::Left ? kLeftSide : kRightSide; }
+
 }  // namespace
 
 // The strip along the scissors' lower edge reaches past the top border once
@@ -429,17 +441,13 @@ TEST(CuttingTip, StripPartsOutsideTheImageAreNoScissors)
                  {Side::Left, {450, -40}, false},
                  {Side::Right, {404, -40}, false}};
     for (const auto& c : cases) {
-        scenes::Scene scene;
         Instrument ins = scenes::makeInstrument(c.side, c.tip, 25, 24, 36, 600);
         ins.colour = cv::Scalar(30, 30, 30);
-        scenes::addInstrument(scene, ins);
-        cv::Mat gray;
-        cv::cvtColor(scene.render(), gray, cv::COLOR_BGR2GRAY);
         const auto lines = entryEdgeLines(ins);
         cv::Point up;
         float width = 0.f;
-        const int side = c.side == Side::Left ? kLeftSide : kRightSide;
-        const cv::Point tip = findTipByThreshold(lines[0], lines[1], up, width, 1, side, gray);
+        const cv::Point tip = findTipByThreshold(lines[0], lines[1], up, width, 1, sideIndex(c.side),
+                                                 aloneInGrey(ins));
         ASSERT_GE(tip.x, 0) << c.tip;
         const cv::Point2f image(static_cast<float>(tip.x), static_cast<float>(479 - tip.y));
         if (c.inView) {
@@ -451,4 +459,33 @@ TEST(CuttingTip, StripPartsOutsideTheImageAreNoScissors)
             EXPECT_GE(image.x, 0.f) << "tip " << image;
         }
     }
+}
+
+// The knot pusher's search follows the outline in the loop's work mask along
+// the same guide edge: its tip, too, is the middle of the tip face on either
+// side, not the guide edge's end. The outline steps by 30 grey levels, which
+// the derivative band takes in.
+TEST(KnotPusherTip, OutlineTipAtTheMiddleOfTheFace)
+{
+    for (Side s : {Side::Left, Side::Right})
+        for (double angle : {15.0, 25.0, 35.0})
+            for (double width : {16.0, 32.0}) {
+                const cv::Point2f at = s == Side::Left ? cv::Point2f(330, 330) : cv::Point2f(524, 330);
+                Instrument ins = scenes::makeInstrument(s, at, angle, width, width * 1.5);
+                ins.colour = cv::Scalar(100, 100, 100);
+                const auto lines = entryEdgeLines(ins);
+                cv::Point up;
+                float measured = 0.f;
+                const cv::Point tip = findTipBySobel(lines[0], lines[1], up, measured, 1, sideIndex(s),
+                                                     aloneInGrey(ins, cv::Scalar(130, 130, 130)));
+                SCOPED_TRACE(testing::Message() << (s == Side::Left ? "left " : "right ") << angle
+                                                << " deg, " << width << " px");
+                ASSERT_GE(tip.x, 0);
+                const cv::Point2f image(static_cast<float>(tip.x), static_cast<float>(479 - tip.y));
+                EXPECT_LE(cv::norm(image - ins.tip), 3.0) << "tip " << image;
+                double across = 0, back = 0;
+                axisOffsets(ins, cv::Point(up.x, 479 - up.y), across, back);
+                EXPECT_LT(across, 3.0) << "second point " << up;
+                EXPECT_GT(back, 50.0) << "second point " << up;
+            }
 }
