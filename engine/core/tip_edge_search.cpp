@@ -20,27 +20,12 @@ constexpr uchar kSobelHigh = 159;
 constexpr int kErosions = 2;
 
 // A strip along the guide edge: its corners in image rows, where it starts
-// along the guide edge, the guide edge itself and both shaft edges
-// (entry-edge rows).
+// along the guide edge and the guide edge itself (entry-edge rows).
 struct GuideStrip {
     StripQuad quad;
     cv::Point2f start;
     LineEquation guide;
-    LineEquation line1, line2;
 };
-
-// The middle of the shaft's cross section through a point of the guide edge:
-// halfway between the two edges, on the shaft's axis.
-bool sectionMiddle(const GuideStrip& strip, cv::Point2f onGuide, cv::Point& middle)
-{
-    const LineEquation across = perpendicularThroughPoint(strip.guide, onGuide.x, onGuide.y);
-    float x1 = 0.0f, y1 = 0.0f, x2 = 0.0f, y2 = 0.0f;
-    if (intersectLines(across, strip.line1, x1, y1) != kLinesIntersect ||
-        intersectLines(across, strip.line2, x2, y2) != kLinesIntersect)
-        return false;
-    middle = {roundToInt((x1 + x2) * 0.5f), roundToInt((y1 + y2) * 0.5f)};
-    return true;
-}
 
 // A point of `across` moved `shift` columns from its crossing with `edge`.
 bool shiftedCrossing(const LineEquation& across, const LineEquation& edge, int shift, cv::Point& out)
@@ -165,8 +150,6 @@ bool buildGuideStrip(const LineEquation& line1, const LineEquation& line2, int s
                            : StripQuad{toImage(a), toImage(b), toImage(c1), toImage(c2)};
     strip.start = {px, r};
     strip.guide = guide;
-    strip.line1 = line1;
-    strip.line2 = line2;
     return true;
 }
 
@@ -218,11 +201,11 @@ int rightmostCorner(const cv::Point2f (&corners)[4], int except)
 }
 
 // The tip column of a blob and the blob's width, then the tip itself: the
-// blob ends at the tip face, `c` pixels along the guide edge from the strip's
-// start, and the tip is the middle of that face, on the shaft's axis like the
-// tip of every other search (the guide edge's own end is a corner of the
-// face, half a shaft width off, below the axis on both sides). The second
-// point is the axis point of the strip's start.
+// point where the guide edge meets the tip face, `c` pixels along the guide
+// edge from the strip's start. The second point is the strip's start on the
+// guide edge. Both stay on the guide edge, not on the shaft's axis: what
+// reads these tips (the cut along the circle, the loop's tying position)
+// measures from that edge's corner of the tip face.
 cv::Point tipFromBlob(const std::vector<cv::Point>& blob, int trimmedEnd, bool pullBack,
                       int endShift, const GuideStrip& strip, int stripWidth, int side,
                       cv::Point& upPoint, float& width)
@@ -249,12 +232,10 @@ cv::Point tipFromBlob(const std::vector<cv::Point>& blob, int trimmedEnd, bool p
         stripWidth > 1 ? static_cast<float>(cv::norm(strip.quad.q2 - strip.quad.q0)) / (stripWidth - 1)
                        : 1.0f;
     const float end = columns * stretch;
-    const cv::Point2f faceOnGuide = pointFromEntry(strip.guide, strip.start, end, side);
-    cv::Point tip, up;
-    if (!sectionMiddle(strip, faceOnGuide, tip) || !sectionMiddle(strip, strip.start, up))
-        return kNoTip;
-    upPoint = up;
-    return tip;
+    upPoint = {truncToInt(strip.start.x + 0.5f), truncToInt(strip.start.y)};
+    // Rounded, not truncated: truncating would push the tip off the shaft,
+    // below the guide edge, and the width from the edge lines would grow.
+    return stepFromEntry(strip.guide, strip.start, end, side, true);
 }
 
 }  // namespace
