@@ -527,7 +527,9 @@ TEST(CuttingTipSearch, FlatShaftGivesNoTipOutsideTheFrame)
             const bool drawn = query(side, found);
             if (c.tipInFrame) {
                 ASSERT_TRUE(drawn);
-                EXPECT_LE(cv::norm(cv::Point2f(found) - tip), 8.0) << "tip " << found;
+                // On the tip face: the scissors' tip lies where one edge
+                // meets it, half the 24 px width from its middle.
+                EXPECT_LE(cv::norm(cv::Point2f(found) - tip), 24 / 2.0 + 4.0) << "tip " << found;
             } else if (drawn) {
                 EXPECT_TRUE(inFrame.contains(found)) << "tip " << found;
             }
