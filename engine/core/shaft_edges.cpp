@@ -36,6 +36,42 @@ int scanOutwards(int from, int step, int lower, int upper, At at)
     return -1;
 }
 
+// A scan that passes the corner of the tip face meets the face instead of the
+// long edge. The face runs across the shaft, so along it the trace stops
+// advancing in the edge's direction or turns back, for more steps than the
+// edge's own slope explains. Such a run at either end of the trace is cut off
+// at its turning point; otherwise the fitted edge tilts towards the face and
+// misses the tip corner by pixels.
+void dropTipFaceRuns(std::vector<cv::Point>& points, bool walkAlongX)
+{
+    const int n = static_cast<int>(points.size());
+    if (n < 8)
+        return;
+    auto across = [&](int i) { return walkAlongX ? points[i].y : points[i].x; };
+    auto along = [&](int i) { return walkAlongX ? points[i].x : points[i].y; };
+    // The edge's direction and slope from its middle half, which no face reaches.
+    const int q1 = n / 4, q3 = 3 * n / 4;
+    const int rise = across(q3) - across(q1);
+    const int run = along(q3) - along(q1);
+    if (rise == 0 || run == 0)
+        return;
+    const int dir = rise > 0 ? 1 : -1;
+    // Steps in a row without advance that the slope itself produces.
+    const double allowed = std::abs(static_cast<double>(run) / rise) + 1.0;
+
+    int last = 0, first = 0;
+    for (int i = 1; i < n; ++i) {
+        if (dir * across(i) > dir * across(last))
+            last = i;
+        if (dir * across(i) <= dir * across(first))
+            first = i;
+    }
+    if (n - 1 - last > allowed)
+        points.erase(points.begin() + last + 1, points.end());
+    if (first > allowed && first < static_cast<int>(points.size()))
+        points.erase(points.begin(), points.begin() + first);
+}
+
 }  // namespace
 
 void traceStripEdges(const cv::Mat& mask, std::vector<cv::Point>& e1, std::vector<cv::Point>& e2,
@@ -108,6 +144,7 @@ LineEquation fitEdgeLine(bool walkAlongX, const std::vector<cv::Point>& edge, cv
     for (int i = 0; i < n; ++i)
         if (edge[i].x >= 0 && edge[i].y >= 0)
             points.push_back(edge[i]);
+    dropTipFaceRuns(points, walkAlongX);
 
     LineEquation best;  // kind 0: no line
     // Douglas-Peucker refuses an empty list; an edge that was never found has

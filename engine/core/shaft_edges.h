@@ -26,7 +26,9 @@ void traceStripEdges(const cv::Mat& mask, std::vector<cv::Point>& e1, std::vecto
 
 // The straight line of the polygon side (Douglas-Peucker, 5 px) that most
 // traced points lie within 2 px of. kind 0 when there is no such side, also
-// for an edge with no traced points at all.
+// for an edge with no traced points at all. A run at either end of the trace
+// that stops advancing along the edge (the scans met the tip face past its
+// corner) is left out.
 LineEquation fitEdgeLine(bool walkAlongX, const std::vector<cv::Point>& edge, cv::Point a,
                          cv::Point b);
 

@@ -30,12 +30,25 @@ std::vector<cv::Point> straightEdge(bool alongX, float k, float b, int n,
     return e;
 }
 
+// A flat edge walked up the rows, x = 843 - 5.3 * (y - 100), whose last
+// rows scan past the tip corner onto the steep tip face at the corner's x.
+std::vector<cv::Point> edgeIntoTipFace()
+{
+    std::vector<cv::Point> e;
+    for (int i = 0; i < 48; ++i)
+        e.emplace_back(static_cast<int>(std::lround(843.0 - 5.3 * i)), 100 + i);
+    for (int i = 48; i < 53; ++i)
+        e.emplace_back(e[47].x - 1, 100 + i);
+    return e;
+}
+
 class FitEdgeLine : public ::testing::TestWithParam<FitCase> {};
 
 }  // namespace
 
 // An edge that was never traced has no line (the polygon step refuses an
-// empty list); a traced edge gives its line despite a few stray points.
+// empty list); a traced edge gives its line despite a few stray points and
+// despite the tip face met past its end.
 TEST_P(FitEdgeLine, LineOfTheTracedEdge)
 {
     const FitCase& c = GetParam();
@@ -56,7 +69,8 @@ INSTANTIATE_TEST_SUITE_P(
                       FitCase{"nothingTraced", false, std::vector<cv::Point>(10, {-1, -1}), 0, 0, 0},
                       FitCase{"onePoint", true, {{5, 5}, {-1, 7}, {7, -1}}, 0, 0, 0},
                       FitCase{"alongX", true, straightEdge(true, 0.5f, 3.f, 60, {10, 40}), 1, 0.5f, 3.f},
-                      FitCase{"alongY", false, straightEdge(false, 0.2f, 100.f, 80, {5}), 2, 0.2f, 100.f}),
+                      FitCase{"alongY", false, straightEdge(false, 0.2f, 100.f, 80, {5}), 2, 0.2f, 100.f},
+                      FitCase{"endsOnTheTipFace", false, edgeIntoTipFace(), 1, -1.f / 5.3f, 100.f + 843.f / 5.3f}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A dark vertical band in a light mask, walked up its middle: the edges are

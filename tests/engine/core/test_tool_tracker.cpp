@@ -323,8 +323,8 @@ TEST(ToolTracker, SequenceKeepsPathsCountsAndBrightness)
 
 namespace {
 
-using CuttingCase =
-    std::tuple<int /*placement*/, double /*angle*/, double /*tip width*/, double /*noise*/>;
+using CuttingCase = std::tuple<int /*placement*/, double /*angle*/, double /*tip width*/,
+                               double /*noise*/, double /*shaft grey*/>;
 class CuttingTip : public ::testing::TestWithParam<CuttingCase> {};
 
 }  // namespace
@@ -334,16 +334,18 @@ class CuttingTip : public ::testing::TestWithParam<CuttingCase> {};
 // edge and reports the tip where that edge meets the tip face, on the left
 // and on the right alike, with the second point further up the same edge;
 // the width is the dark blob's. Flat, wide shafts through a side border are
-// the hard case: their far edge leaves the border high above the guide edge.
+// the hard case: their far edge leaves the border high above the guide edge,
+// and the row scans near the tip run onto the tip face.
 TEST_P(CuttingTip, BothTipsAtTheGuideEdgeCornerOfTheFace)
 {
-    const auto [placement, angle, width, noise] = GetParam();
+    const auto [placement, angle, width, noise, grey] = GetParam();
     const Placement& at = kPlacements[placement];
     scenes::Scene scene;
     scene.setNoise(noise, 7);
     const double entry = std::min(width * 1.5, 48.0);
     Instrument left = scenes::makeInstrument(Side::Left, at.left, angle, width, entry);
     Instrument right = scenes::makeInstrument(Side::Right, at.right, angle, width, entry);
+    left.colour = right.colour = cv::Scalar::all(grey);
     scenes::addInstrument(scene, left);
     scenes::addInstrument(scene, right);
 
@@ -353,13 +355,8 @@ TEST_P(CuttingTip, BothTipsAtTheGuideEdgeCornerOfTheFace)
         SCOPED_TRACE(ins->side == Side::Left ? "left" : "right");
         const TrackedRun::Tip t = run.tip(ins->side);
         ASSERT_TRUE(t.ok);
-        // The tip lies on the tracker's fitted guide edge. For the flattest
-        // shaft through the right border (10 degrees, tips far apart) that fit
-        // takes in the face's first pixels and is 3.25 px off at the 24 px
-        // tip: 3.02 px there, the one case allowed half a pixel more.
-        const bool flatSideEntry = placement == 2 && angle == 10.0 && ins->side == Side::Right;
         const cv::Point2f corner = guideCorner(*ins);
-        EXPECT_LE(cv::norm(cv::Point2f(t.tip) - corner), flatSideEntry ? 3.5 : 3.0)
+        EXPECT_LE(cv::norm(cv::Point2f(t.tip) - corner), 3.0)
             << "tip " << t.tip << " corner " << corner;
         EXPECT_NEAR(t.width, width, 0.15 * width);
         double off = 0, back = 0;
@@ -373,7 +370,17 @@ INSTANTIATE_TEST_SUITE_P(Scissors, CuttingTip,
                          ::testing::Combine(::testing::Values(0, 1, 2),
                                             ::testing::Values(10.0, 20.0, 30.0, 40.0),
                                             ::testing::Values(16.0, 24.0, 32.0, 40.0),
-                                            ::testing::Values(0.0, 2.0)));
+                                            ::testing::Values(0.0, 2.0), ::testing::Values(40.0)));
+
+// Very dark flat shafts through the side borders: the rays' segment runs up
+// to the tip face, and the guide edge traced along it must still end at the
+// face's corner, or the tip and the dark blob's width come out short.
+INSTANTIATE_TEST_SUITE_P(DarkScissors, CuttingTip,
+                         ::testing::Values(CuttingCase{2, 20.0, 16.0, 0.0, 20.0},
+                                           CuttingCase{2, 20.0, 16.0, 2.0, 30.0},
+                                           CuttingCase{2, 10.0, 24.0, 0.0, 50.0},
+                                           CuttingCase{2, 10.0, 24.0, 2.0, 50.0},
+                                           CuttingCase{2, 10.0, 24.0, 0.0, 20.0}));
 
 // The ligating loop tells the bright knot pusher from a dark instrument once
 // five samples in a row agree, forgets both kinds when they agree with each
