@@ -256,9 +256,11 @@ ServerResult RecogServer::evaluateCutting(const FrameRecord& r) {
     s.time = r.finishRequested && ev.endTime == 0.0f ? t : ev.endTime;
     if (s.eventCode == kCutSuccess) {
         s.precision = r.precision;
-        // Without a measured precision (0 before the cut, -100 or -1 while
-        // unmeasured) there is nothing to score.
-        if (r.precision > 0.0f) {
+        // Nothing to score before the cut, nor while the precision is
+        // unmeasured (-100 or -1). The two-circle exercise publishes no
+        // precision (0.0 after its cut) and is scored on its time alone.
+        const bool cut = r.taskStage == 1;
+        if (r.precision > 0.0f || (cut && r.precision == 0.0f)) {
             s.points = points(whole(r.precision * 100.0f + 0.5f) - whole(s.time + 0.5f) +
                               timeTarget_ + numberOfPoints_ - 100);
         }

@@ -83,6 +83,10 @@ INSTANTIATE_TEST_SUITE_P(
         // Never measured: no points.
         CutCase{"unmeasured_precision", cutAndMeasure(-100.0f), 500, vc::kCutSuccess, 481, 3.0f,
                 -100.0f, 0, 179 * 1.5f},
+        // Cut, and the detector publishes no precision (0.0, as the
+        // two-circle exercise does): scored on the time alone, 0 - 3 + 60.
+        CutCase{"cut_without_precision", cutAndMeasure(0.0f), 500, vc::kCutSuccess, 481, 3.0f,
+                0.0f, 57, 179 * 1.5f},
         // The user finishes after the cut: the cut's time, no 2 s off.
         CutCase{"finish_after_cut",
                 cutAndMeasure(0.75f).set(200, 30000, &FrameRecord::finishRequested, 1), 210,

@@ -91,11 +91,10 @@ TEST_P(CuttingRun, CodesFramesPrecisionAndPoints)
     const int cutFrame = c.events[1].frame;
     const double time = (cutFrame - r.clockFrame) / 30.0 - 2.0;
     EXPECT_NEAR(final.time, time, 0.15) << c.name;
-    // An unmeasured cut (the two-circle exercise publishes 0.0) scores nothing.
-    const int points = c.precision > 0.0 ? static_cast<int>(c.precision * 100 + 0.5)
-                                               - static_cast<int>(time + 0.5) + kTimeTarget
-                                               + kPoints - 100
-                                         : 0;
+    // The two-circle exercise publishes no precision (0.0): it scores on its
+    // time alone.
+    const int points = static_cast<int>(c.precision * 100 + 0.5) - static_cast<int>(time + 0.5) +
+                       kTimeTarget + kPoints - 100;
     EXPECT_NEAR(final.points, points, 6) << c.name;
 }
 
