@@ -1,8 +1,8 @@
 // The two cutting tasks through the recogniser and the scoring server on the
 // drawn storyboard: a whole run, and the most expensive kind of frame, the
 // search for the cut-out piece once the instruments have left.
-#include "core/recog_server.h"
-#include "core/recognizer.h"
+#include "scoring/recog_server.h"
+#include "recognition/recognizer.h"
 #include "scenes/circle_scene.h"
 
 #include <benchmark/benchmark.h>

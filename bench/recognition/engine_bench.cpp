@@ -1,8 +1,8 @@
 // Frames per second of the engine on one core: the Recognizer and the
 // scoring server per task type, and, as the floor to compare with, the
 // colour conversion and quarter-size resizes every frame needs anyway.
-#include "core/recog_server.h"
-#include "core/recognizer.h"
+#include "scoring/recog_server.h"
+#include "recognition/recognizer.h"
 #include "scenes/instrument.h"
 #include "scenes/scene.h"
 

@@ -1,8 +1,8 @@
 // Cost of scoring: one frame through the server must not grow with the run
 // (the history re-smooths a fixed window), and the final metrics of a long
 // run are paid once.
-#include "core/recog_server.h"
-#include "core/tool_path_history.h"
+#include "scoring/recog_server.h"
+#include "scoring/tool_path_history.h"
 
 #include <benchmark/benchmark.h>
 

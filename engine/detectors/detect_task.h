@@ -2,8 +2,7 @@
 // the exercise field, follows the exercise objects frame by frame and leaves
 // its findings in its own members, which the Recognizer reads after each
 // frame. The DetectorSet owns the detectors and drives them once per frame.
-#ifndef VISIONCORE_DETECT_TASK_H
-#define VISIONCORE_DETECT_TASK_H
+#pragma once
 
 namespace vc {
 
@@ -41,5 +40,3 @@ protected:
 };
 
 }  // namespace vc
-
-#endif  // VISIONCORE_DETECT_TASK_H

@@ -1,8 +1,8 @@
-#include "core/detector_set.h"
+#include "recognition/detector_set.h"
 
-#include "detectors/detect_circle.h"
+#include "detectors/circle/detect_circle.h"
 #include "detectors/detect_task.h"
-#include "detectors/detect_two_circle.h"
+#include "detectors/circle/detect_two_circle.h"
 
 #include <opencv2/core.hpp>
 

@@ -2,11 +2,10 @@
 // the instrument tracker and the detector of each enabled exercise. Once per
 // frame it updates the context, runs the tracker and then the detectors, in
 // a fixed order; the tracker and each detector are made on first use.
-#ifndef VISIONCORE_DETECTOR_SET_H
-#define VISIONCORE_DETECTOR_SET_H
+#pragma once
 
-#include "core/frame_context.h"
-#include "core/tool_tracker.h"
+#include "vision/frame_context.h"
+#include "tracking/tool_tracker.h"
 
 #include <opencv2/core.hpp>
 
@@ -78,5 +77,3 @@ private:
 };
 
 }  // namespace vc
-
-#endif  // VISIONCORE_DETECTOR_SET_H

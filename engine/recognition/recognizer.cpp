@@ -1,7 +1,7 @@
-#include "core/recognizer.h"
+#include "recognition/recognizer.h"
 
-#include "core/tool_path_history.h"
-#include "detectors/detect_all_circle.h"
+#include "scoring/tool_path_history.h"
+#include "detectors/circle/detect_all_circle.h"
 #include "detectors/detect_task.h"
 
 #include <opencv2/imgproc.hpp>

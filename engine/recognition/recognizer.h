@@ -3,11 +3,10 @@
 // DetectorSet keeps the frame context, the tracker and the exercise's
 // detector; the Recognizer adds its own tool-path history and reads the
 // findings into the record's task fields.
-#ifndef VISIONCORE_RECOGNIZER_H
-#define VISIONCORE_RECOGNIZER_H
+#pragma once
 
-#include "core/detector_set.h"
-#include "core/records.h"
+#include "recognition/detector_set.h"
+#include "visioncore/records.h"
 
 #include <opencv2/core.hpp>
 
@@ -65,5 +64,3 @@ private:
 };
 
 }  // namespace vc
-
-#endif  // VISIONCORE_RECOGNIZER_H

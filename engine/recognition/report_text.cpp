@@ -1,6 +1,6 @@
-#include "core/report_text.h"
+#include "recognition/report_text.h"
 
-#include "core/checked_int.h"
+#include "vision/checked_int.h"
 
 #include <opencv2/imgproc.hpp>
 

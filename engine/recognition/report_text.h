@@ -2,10 +2,9 @@
 // The text is a format: the client hands it to the tray, which finds every
 // value in it with regular expressions, so the wording, the runs of blanks,
 // the number formats and the line order must not change.
-#ifndef VISIONCORE_REPORT_TEXT_H
-#define VISIONCORE_REPORT_TEXT_H
+#pragma once
 
-#include "core/records.h"
+#include "visioncore/records.h"
 
 #include <opencv2/core.hpp>
 
@@ -47,5 +46,3 @@ void drawFrameText(cv::Mat& image, const char* line, double yFraction, const cv:
 void drawTextAt(cv::Mat& image, const char* line, cv::Point origin, const cv::Scalar& colour);
 
 }  // namespace vc
-
-#endif  // VISIONCORE_REPORT_TEXT_H

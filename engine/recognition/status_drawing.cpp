@@ -1,11 +1,11 @@
-#include "core/status_drawing.h"
+#include "recognition/status_drawing.h"
 
-#include "core/checked_int.h"
-#include "core/event_codes.h"
-#include "core/recognizer.h"
-#include "core/report_text.h"
-#include "detectors/detect_all_circle.h"
-#include "detectors/detect_two_circle.h"
+#include "vision/checked_int.h"
+#include "scoring/event_codes.h"
+#include "recognition/recognizer.h"
+#include "recognition/report_text.h"
+#include "detectors/circle/detect_all_circle.h"
+#include "detectors/circle/detect_two_circle.h"
 
 #include <opencv2/imgproc.hpp>
 

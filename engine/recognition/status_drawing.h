@@ -1,7 +1,6 @@
 // On-frame texts of the client's debug overlay: the message of an event code
 // with the start drawings of the exercise field, and a running time stamp.
-#ifndef VISIONCORE_STATUS_DRAWING_H
-#define VISIONCORE_STATUS_DRAWING_H
+#pragma once
 
 #include <opencv2/core.hpp>
 
@@ -19,5 +18,3 @@ void drawEventStatus(cv::Mat image, int eventCode, const Recognizer& recognizer,
 void drawElapsedTime(cv::Mat image, float seconds);
 
 }  // namespace vc
-
-#endif  // VISIONCORE_STATUS_DRAWING_H

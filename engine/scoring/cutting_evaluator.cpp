@@ -1,4 +1,4 @@
-#include "core/cutting_evaluator.h"
+#include "scoring/cutting_evaluator.h"
 
 #include <cmath>
 

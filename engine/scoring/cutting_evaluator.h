@@ -1,11 +1,10 @@
 // Circle cutting (one circle or two): follows the detector's cut stage, its
 // precision and the napkin, and ends once the instruments have left the cut
 // piece alone.
-#ifndef VISIONCORE_CUTTING_EVALUATOR_H
-#define VISIONCORE_CUTTING_EVALUATOR_H
+#pragma once
 
-#include "core/evaluator_base.h"
-#include "core/records.h"
+#include "scoring/evaluator_base.h"
+#include "visioncore/records.h"
 
 namespace vc {
 
@@ -35,5 +34,3 @@ private:
 };
 
 }  // namespace vc
-
-#endif  // VISIONCORE_CUTTING_EVALUATOR_H

@@ -1,4 +1,4 @@
-#include "core/endo_loop_evaluator.h"
+#include "scoring/endo_loop_evaluator.h"
 
 namespace vc {
 

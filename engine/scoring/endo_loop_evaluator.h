@@ -1,10 +1,9 @@
 // Ligating loop: the loop placed around the target, the thread cut, and the
 // instruments withdrawn.
-#ifndef VISIONCORE_ENDO_LOOP_EVALUATOR_H
-#define VISIONCORE_ENDO_LOOP_EVALUATOR_H
+#pragma once
 
-#include "core/evaluator_base.h"
-#include "core/records.h"
+#include "scoring/evaluator_base.h"
+#include "visioncore/records.h"
 
 namespace vc {
 
@@ -26,5 +25,3 @@ public:
 };
 
 }  // namespace vc
-
-#endif  // VISIONCORE_ENDO_LOOP_EVALUATOR_H

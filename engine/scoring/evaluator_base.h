@@ -1,8 +1,7 @@
 // State every exercise evaluator of a RecogServer shares.
-#ifndef VISIONCORE_EVALUATOR_BASE_H
-#define VISIONCORE_EVALUATOR_BASE_H
+#pragma once
 
-#include "core/tool_path_history.h"
+#include "scoring/tool_path_history.h"
 
 namespace vc {
 
@@ -23,5 +22,3 @@ struct EvaluatorBase {
 };
 
 }  // namespace vc
-
-#endif  // VISIONCORE_EVALUATOR_BASE_H

@@ -2,8 +2,7 @@
 // start, x002 success, the rest steps and errors); the generic timed task
 // uses 50 to 53. The English messages are the texts of the engine's status
 // drawing; callers map codes to their own language texts.
-#ifndef VISIONCORE_EVENT_CODES_H
-#define VISIONCORE_EVENT_CODES_H
+#pragma once
 
 namespace vc {
 
@@ -90,5 +89,3 @@ bool isSuccessCode(int code);
 bool isFinalCode(int code);
 
 }  // namespace vc
-
-#endif  // VISIONCORE_EVENT_CODES_H

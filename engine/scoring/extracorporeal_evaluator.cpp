@@ -1,4 +1,4 @@
-#include "core/extracorporeal_evaluator.h"
+#include "scoring/extracorporeal_evaluator.h"
 
 namespace vc {
 

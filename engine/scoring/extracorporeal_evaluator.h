@@ -1,10 +1,9 @@
 // Extracorporeal suture: counts knots at least 10 s apart; the frame after
 // the fourth knot succeeds.
-#ifndef VISIONCORE_EXTRACORPOREAL_EVALUATOR_H
-#define VISIONCORE_EXTRACORPOREAL_EVALUATOR_H
+#pragma once
 
-#include "core/evaluator_base.h"
-#include "core/records.h"
+#include "scoring/evaluator_base.h"
+#include "visioncore/records.h"
 
 namespace vc {
 
@@ -29,5 +28,3 @@ public:
 };
 
 }  // namespace vc
-
-#endif  // VISIONCORE_EXTRACORPOREAL_EVALUATOR_H

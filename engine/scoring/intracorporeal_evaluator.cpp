@@ -1,4 +1,4 @@
-#include "core/intracorporeal_evaluator.h"
+#include "scoring/intracorporeal_evaluator.h"
 
 namespace vc {
 

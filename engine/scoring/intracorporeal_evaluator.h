@@ -1,10 +1,9 @@
 // Intracorporeal suture: every knot event counts; three knots and the
 // instruments withdrawn from a steady thread succeed.
-#ifndef VISIONCORE_INTRACORPOREAL_EVALUATOR_H
-#define VISIONCORE_INTRACORPOREAL_EVALUATOR_H
+#pragma once
 
-#include "core/evaluator_base.h"
-#include "core/records.h"
+#include "scoring/evaluator_base.h"
+#include "visioncore/records.h"
 
 namespace vc {
 
@@ -30,5 +29,3 @@ public:
 };
 
 }  // namespace vc
-
-#endif  // VISIONCORE_INTRACORPOREAL_EVALUATOR_H

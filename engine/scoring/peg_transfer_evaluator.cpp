@@ -1,4 +1,4 @@
-#include "core/peg_transfer_evaluator.h"
+#include "scoring/peg_transfer_evaluator.h"
 
 namespace vc {
 

@@ -1,10 +1,9 @@
 // Peg transfer: follows the referee's findings (half done, done, errors) and
 // the instruments' absence.
-#ifndef VISIONCORE_PEG_TRANSFER_EVALUATOR_H
-#define VISIONCORE_PEG_TRANSFER_EVALUATOR_H
+#pragma once
 
-#include "core/evaluator_base.h"
-#include "core/records.h"
+#include "scoring/evaluator_base.h"
+#include "visioncore/records.h"
 
 #include <cstdint>
 
@@ -40,5 +39,3 @@ private:
 };
 
 }  // namespace vc
-
-#endif  // VISIONCORE_PEG_TRANSFER_EVALUATOR_H

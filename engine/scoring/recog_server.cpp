@@ -1,6 +1,6 @@
-#include "core/recog_server.h"
+#include "scoring/recog_server.h"
 
-#include "core/event_codes.h"
+#include "scoring/event_codes.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,17 +2,16 @@
 // into ServerResults (start code, clock, the exercise's events, final
 // metrics and the score). One server per run; nothing is shared between
 // servers, so runs may be scored on different threads at once.
-#ifndef VISIONCORE_RECOG_SERVER_H
-#define VISIONCORE_RECOG_SERVER_H
+#pragma once
 
-#include "core/cutting_evaluator.h"
-#include "core/endo_loop_evaluator.h"
-#include "core/extracorporeal_evaluator.h"
-#include "core/intracorporeal_evaluator.h"
-#include "core/peg_transfer_evaluator.h"
-#include "core/records.h"
-#include "core/template_evaluator.h"
-#include "core/tool_path_history.h"
+#include "scoring/cutting_evaluator.h"
+#include "scoring/endo_loop_evaluator.h"
+#include "scoring/extracorporeal_evaluator.h"
+#include "scoring/intracorporeal_evaluator.h"
+#include "scoring/peg_transfer_evaluator.h"
+#include "visioncore/records.h"
+#include "scoring/template_evaluator.h"
+#include "scoring/tool_path_history.h"
 
 #include <deque>
 #include <memory>
@@ -78,5 +77,3 @@ private:
 };
 
 }  // namespace vc
-
-#endif  // VISIONCORE_RECOG_SERVER_H

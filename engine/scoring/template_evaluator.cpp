@@ -1,4 +1,4 @@
-#include "core/template_evaluator.h"
+#include "scoring/template_evaluator.h"
 
 namespace vc {
 

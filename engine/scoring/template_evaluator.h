@@ -1,8 +1,7 @@
 // Generic timed task: runs until the instruments have been gone for 10 s.
-#ifndef VISIONCORE_TEMPLATE_EVALUATOR_H
-#define VISIONCORE_TEMPLATE_EVALUATOR_H
+#pragma once
 
-#include "core/evaluator_base.h"
+#include "scoring/evaluator_base.h"
 
 namespace vc {
 
@@ -20,5 +19,3 @@ public:
 };
 
 }  // namespace vc
-
-#endif  // VISIONCORE_TEMPLATE_EVALUATOR_H

@@ -1,10 +1,9 @@
 // Every instrument sample of a run, with the movement metrics scoring and the
 // detectors ask for: path lengths and speeds in millimetres, the share of
 // work of each hand, the last sighting, the idle test and gap filling.
-#ifndef VISIONCORE_TOOL_PATH_HISTORY_H
-#define VISIONCORE_TOOL_PATH_HISTORY_H
+#pragma once
 
-#include "core/records.h"
+#include "visioncore/records.h"
 
 #include <opencv2/core/types.hpp>
 
@@ -79,5 +78,3 @@ private:
 };
 
 }  // namespace vc
-
-#endif  // VISIONCORE_TOOL_PATH_HISTORY_H

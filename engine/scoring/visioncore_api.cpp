@@ -1,6 +1,6 @@
-#include "core/visioncore_api.h"
+#include "visioncore/visioncore_api.h"
 
-#include "core/recog_server.h"
+#include "scoring/recog_server.h"
 
 #include <cstring>
 #include <new>

@@ -6,7 +6,7 @@
 // from the instruments' entry edge; bottomEntry = 1 reads row y of an image as
 // row height - 1 - y.
 
-#include "core/geometry.h"
+#include "vision/geometry.h"
 
 #include <opencv2/core.hpp>
 

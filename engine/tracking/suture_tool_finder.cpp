@@ -1,9 +1,9 @@
-#include "core/suture_tool_finder.h"
+#include "tracking/suture_tool_finder.h"
 
-#include "core/band_warps.h"
-#include "core/checked_int.h"
-#include "core/geometry.h"
-#include "core/rotated_box.h"
+#include "vision/band_warps.h"
+#include "vision/checked_int.h"
+#include "vision/geometry.h"
+#include "vision/rotated_box.h"
 
 #include <opencv2/imgproc.hpp>
 

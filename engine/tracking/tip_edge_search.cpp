@@ -1,9 +1,9 @@
-#include "core/tip_edge_search.h"
+#include "tracking/tip_edge_search.h"
 
-#include "core/band_warps.h"
-#include "core/checked_int.h"
-#include "core/run_length_filters.h"
-#include "core/tip_profile_search.h"
+#include "vision/band_warps.h"
+#include "vision/checked_int.h"
+#include "vision/run_length_filters.h"
+#include "tracking/tip_profile_search.h"
 
 #include <opencv2/imgproc.hpp>
 

@@ -7,7 +7,7 @@
 // second point when a tip is found, and write the instrument's width at the
 // tip: -1.0 on entry, then the measured width of the blob.
 
-#include "core/geometry.h"
+#include "vision/geometry.h"
 
 #include <opencv2/core.hpp>
 

@@ -1,7 +1,7 @@
-#include "core/tip_profile_search.h"
+#include "tracking/tip_profile_search.h"
 
-#include "core/checked_int.h"
-#include "core/band_warps.h"
+#include "vision/checked_int.h"
+#include "vision/band_warps.h"
 
 #include <opencv2/imgproc.hpp>
 

@@ -7,7 +7,7 @@
 // counted from the entry edge; only the strip corners are turned into image
 // rows for the warp (bottomEntry = 1).
 
-#include "core/geometry.h"
+#include "vision/geometry.h"
 
 #include <opencv2/core.hpp>
 

@@ -1,12 +1,12 @@
-#include "core/tool_tracker.h"
+#include "tracking/tool_tracker.h"
 
-#include "core/checked_int.h"
-#include "core/mask_line_tests.h"
-#include "core/profile_sampling.h"
-#include "core/shaft_edges.h"
-#include "core/suture_tool_finder.h"
-#include "core/tip_edge_search.h"
-#include "core/tip_profile_search.h"
+#include "vision/checked_int.h"
+#include "vision/mask_line_tests.h"
+#include "vision/profile_sampling.h"
+#include "tracking/shaft_edges.h"
+#include "tracking/suture_tool_finder.h"
+#include "tracking/tip_edge_search.h"
+#include "tracking/tip_profile_search.h"
 
 #include <opencv2/imgproc.hpp>
 

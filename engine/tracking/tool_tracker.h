@@ -1,8 +1,8 @@
 #pragma once
 
-#include "core/frame_context.h"
-#include "core/geometry.h"
-#include "core/shaft_segment.h"
+#include "vision/frame_context.h"
+#include "vision/geometry.h"
+#include "vision/shaft_segment.h"
 
 #include <opencv2/core.hpp>
 

@@ -1,8 +1,8 @@
-#include "core/band_warps.h"
+#include "vision/band_warps.h"
 
-#include "core/checked_int.h"
-#include "core/geometry.h"
-#include "core/profile_sampling.h"
+#include "vision/checked_int.h"
+#include "vision/geometry.h"
+#include "vision/profile_sampling.h"
 
 #include <opencv2/imgproc.hpp>
 

@@ -1,4 +1,4 @@
-#include "core/colour_classes.h"
+#include "vision/colour_classes.h"
 
 namespace vc {
 

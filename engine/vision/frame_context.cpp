@@ -1,7 +1,7 @@
-#include "core/frame_context.h"
+#include "vision/frame_context.h"
 
-#include "core/checked_int.h"
-#include "core/colour_classes.h"
+#include "vision/checked_int.h"
+#include "vision/colour_classes.h"
 
 #include <opencv2/imgproc.hpp>
 

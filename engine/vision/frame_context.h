@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/geometry.h"
-#include "core/shaft_segment.h"
+#include "vision/geometry.h"
+#include "vision/shaft_segment.h"
 
 #include <opencv2/core.hpp>
 

@@ -1,7 +1,7 @@
-#include "core/geometry.h"
+#include "vision/geometry.h"
 
-#include "core/checked_int.h"
-#include "core/rotated_box.h"
+#include "vision/checked_int.h"
+#include "vision/rotated_box.h"
 
 #include <cmath>
 #include <cstdlib>

@@ -1,6 +1,6 @@
-#include "core/image_filters.h"
+#include "vision/image_filters.h"
 
-#include "core/geometry.h"
+#include "vision/geometry.h"
 
 #include <opencv2/imgproc.hpp>
 

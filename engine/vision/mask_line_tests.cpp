@@ -1,6 +1,6 @@
-#include "core/mask_line_tests.h"
+#include "vision/mask_line_tests.h"
 
-#include "core/checked_int.h"
+#include "vision/checked_int.h"
 
 #include <cmath>
 #include <cstdlib>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/geometry.h"
+#include "vision/geometry.h"
 
 #include <opencv2/core.hpp>
 

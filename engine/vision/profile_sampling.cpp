@@ -1,7 +1,7 @@
-#include "core/profile_sampling.h"
+#include "vision/profile_sampling.h"
 
-#include "core/checked_int.h"
-#include "core/geometry.h"
+#include "vision/checked_int.h"
+#include "vision/geometry.h"
 
 #include <algorithm>
 #include <cmath>

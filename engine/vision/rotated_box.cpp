@@ -1,4 +1,4 @@
-#include "core/rotated_box.h"
+#include "vision/rotated_box.h"
 
 #include <opencv2/imgproc.hpp>
 

@@ -1,6 +1,6 @@
-#include "core/run_length_filters.h"
+#include "vision/run_length_filters.h"
 
-#include "core/checked_int.h"
+#include "vision/checked_int.h"
 
 #include <algorithm>
 #include <array>

@@ -1,8 +1,8 @@
-#include "detectors/detect_all_circle.h"
+#include "detectors/circle/detect_all_circle.h"
 
-#include "core/frame_context.h"
-#include "core/geometry.h"
-#include "core/tool_path_history.h"
+#include "vision/frame_context.h"
+#include "vision/geometry.h"
+#include "scoring/tool_path_history.h"
 
 #include <opencv2/imgproc.hpp>
 

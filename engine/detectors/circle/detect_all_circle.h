@@ -2,8 +2,7 @@
 // of new dark lines since calibration, the cutting-activity counter, the
 // search for the cut-out piece and the vote that the marked circle has left
 // its place (the napkin came loose).
-#ifndef VISIONCORE_DETECT_ALL_CIRCLE_H
-#define VISIONCORE_DETECT_ALL_CIRCLE_H
+#pragma once
 
 #include "detectors/detect_task.h"
 
@@ -117,5 +116,3 @@ private:
 };
 
 }  // namespace vc
-
-#endif

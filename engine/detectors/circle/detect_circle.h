@@ -1,8 +1,7 @@
 // Precision cutting with one marked circle.
-#ifndef VISIONCORE_DETECT_CIRCLE_H
-#define VISIONCORE_DETECT_CIRCLE_H
+#pragma once
 
-#include "detectors/detect_all_circle.h"
+#include "detectors/circle/detect_all_circle.h"
 
 namespace vc {
 
@@ -19,5 +18,3 @@ public:
 };
 
 }  // namespace vc
-
-#endif

@@ -1,6 +1,6 @@
-#include "detectors/detect_two_circle.h"
+#include "detectors/circle/detect_two_circle.h"
 
-#include "core/frame_context.h"
+#include "vision/frame_context.h"
 
 #include <algorithm>
 

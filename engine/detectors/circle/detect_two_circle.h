@@ -1,8 +1,7 @@
 // Circle cutting on a napkin with two marked circles.
-#ifndef VISIONCORE_DETECT_TWO_CIRCLE_H
-#define VISIONCORE_DETECT_TWO_CIRCLE_H
+#pragma once
 
-#include "detectors/detect_all_circle.h"
+#include "detectors/circle/detect_all_circle.h"
 
 namespace vc {
 
@@ -23,5 +22,3 @@ public:
 };
 
 }  // namespace vc
-
-#endif

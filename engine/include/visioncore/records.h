@@ -1,8 +1,7 @@
 // Plain value records that cross the engine's C interface and the client's
 // raw data file. Their layout is a binary format: 32-bit little-endian fields,
 // IEEE single floats, explicit padding, no implicit padding anywhere.
-#ifndef VISIONCORE_RECORDS_H
-#define VISIONCORE_RECORDS_H
+#pragma once
 
 #include <stdint.h>
 
@@ -166,5 +165,3 @@ static_assert(offsetof(ServerResult, rightIsKnotPusher) == 65, "");
 static_assert(offsetof(ServerResult, pad2) == 66, "");
 
 #endif  // __cplusplus
-
-#endif  // VISIONCORE_RECORDS_H

@@ -1,10 +1,9 @@
 /* The engine library's C interface: a scoring server per run, fed one
  * FrameRecord per frame. The caller owns the server from getRecogServer until
  * it hands it to freeRecogServer. No exception leaves these functions. */
-#ifndef VISIONCORE_API_H
-#define VISIONCORE_API_H
+#pragma once
 
-#include "core/records.h"
+#include "visioncore/records.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -29,5 +28,3 @@ typedef void (*FreeRecogServerFn)(void*);
 #ifdef __cplusplus
 }
 #endif
-
-#endif /* VISIONCORE_API_H */

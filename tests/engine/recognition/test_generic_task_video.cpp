@@ -1,8 +1,8 @@
 // The generic timed task from a video file: frames rendered with two moving
 // instruments, written losslessly, read back with VideoCapture and run through
 // the Recognizer and the scoring server as the programs do.
-#include "core/recog_server.h"
-#include "core/recognizer.h"
+#include "scoring/recog_server.h"
+#include "recognition/recognizer.h"
 #include "scenes/instrument.h"
 #include "scenes/scene.h"
 

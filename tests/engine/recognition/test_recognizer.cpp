@@ -1,7 +1,7 @@
-#include "core/detector_set.h"
-#include "core/recognizer.h"
-#include "core/tool_path_history.h"
-#include "core/tool_tracker.h"
+#include "recognition/detector_set.h"
+#include "recognition/recognizer.h"
+#include "scoring/tool_path_history.h"
+#include "tracking/tool_tracker.h"
 #include "scenes/instrument.h"
 #include "scenes/scene.h"
 

@@ -1,4 +1,4 @@
-#include "core/report_text.h"
+#include "recognition/report_text.h"
 
 #include <gtest/gtest.h>
 #include <opencv2/core.hpp>

@@ -1,6 +1,6 @@
-#include "core/recognizer.h"
-#include "core/status_drawing.h"
-#include "detectors/detect_all_circle.h"
+#include "recognition/recognizer.h"
+#include "recognition/status_drawing.h"
+#include "detectors/circle/detect_all_circle.h"
 #include "scenes/circle_scene.h"
 
 #include <gtest/gtest.h>

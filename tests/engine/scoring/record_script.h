@@ -1,11 +1,10 @@
 // Scripted FrameRecords for engine tests: frame ranges with tip positions,
 // shaft widths and flags, at 30 frames per second (frame f is at f / 30 s).
-#ifndef TESTS_ENGINE_CORE_RECORD_SCRIPT_H
-#define TESTS_ENGINE_CORE_RECORD_SCRIPT_H
+#pragma once
 
-#include "core/event_codes.h"
-#include "core/recog_server.h"
-#include "core/records.h"
+#include "scoring/event_codes.h"
+#include "scoring/recog_server.h"
+#include "visioncore/records.h"
 
 #include <cstring>
 #include <functional>
@@ -139,5 +138,3 @@ int countCodes(const Results& results, int code) {
 }
 
 }  // namespace vc_test
-
-#endif  // TESTS_ENGINE_CORE_RECORD_SCRIPT_H

@@ -1,5 +1,5 @@
-#include "core/event_codes.h"
-#include "core/visioncore_api.h"
+#include "scoring/event_codes.h"
+#include "visioncore/visioncore_api.h"
 #include "record_script.h"
 
 #include <dlfcn.h>

@@ -1,4 +1,4 @@
-#include "core/event_codes.h"
+#include "scoring/event_codes.h"
 #include "record_script.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "core/records.h"
+#include "visioncore/records.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "core/tool_path_history.h"
+#include "scoring/tool_path_history.h"
 
 #include "record_script.h"
 

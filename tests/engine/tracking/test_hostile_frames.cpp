@@ -1,5 +1,5 @@
-#include "core/frame_context.h"
-#include "core/tool_tracker.h"
+#include "vision/frame_context.h"
+#include "tracking/tool_tracker.h"
 #include "scenes/instrument.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "core/shaft_edges.h"
+#include "tracking/shaft_edges.h"
 
 #include <gtest/gtest.h>
 

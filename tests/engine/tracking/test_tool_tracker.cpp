@@ -1,6 +1,6 @@
-#include "core/frame_context.h"
-#include "core/tip_edge_search.h"
-#include "core/tool_tracker.h"
+#include "vision/frame_context.h"
+#include "tracking/tip_edge_search.h"
+#include "tracking/tool_tracker.h"
 #include "scenes/instrument.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "core/band_warps.h"
+#include "vision/band_warps.h"
 
 #include <gtest/gtest.h>
 

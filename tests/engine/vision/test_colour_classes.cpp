@@ -1,5 +1,5 @@
-#include "core/colour_classes.h"
-#include "core/mask_line_tests.h"
+#include "vision/colour_classes.h"
+#include "vision/mask_line_tests.h"
 
 #include <gtest/gtest.h>
 

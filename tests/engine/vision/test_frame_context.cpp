@@ -1,4 +1,4 @@
-#include "core/frame_context.h"
+#include "vision/frame_context.h"
 
 #include <gtest/gtest.h>
 

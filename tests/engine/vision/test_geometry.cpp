@@ -1,5 +1,5 @@
-#include "core/checked_int.h"
-#include "core/geometry.h"
+#include "vision/checked_int.h"
+#include "vision/geometry.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "core/image_filters.h"
+#include "vision/image_filters.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "core/profile_sampling.h"
+#include "vision/profile_sampling.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "core/run_length_filters.h"
+#include "vision/run_length_filters.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,5 @@
 // Readable names for parameterised circle tests.
-#ifndef TESTS_CIRCLE_CASE_NAMES_H
-#define TESTS_CIRCLE_CASE_NAMES_H
+#pragma once
 
 #include <cctype>
 #include <string>
@@ -17,5 +16,3 @@ struct NamedCase {
         return n;
     }
 };
-
-#endif

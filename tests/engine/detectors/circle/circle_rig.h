@@ -1,14 +1,13 @@
 // Drives one cutting detector the way the recogniser does, without the
 // tracker: the test says where the instrument tip is, the rig keeps the tip
 // paths and the tool-path history in step with the frames.
-#ifndef TESTS_CIRCLE_RIG_H
-#define TESTS_CIRCLE_RIG_H
+#pragma once
 
-#include "core/frame_context.h"
-#include "core/records.h"
-#include "core/tool_path_history.h"
-#include "detectors/detect_circle.h"
-#include "detectors/detect_two_circle.h"
+#include "vision/frame_context.h"
+#include "visioncore/records.h"
+#include "scoring/tool_path_history.h"
+#include "detectors/circle/detect_circle.h"
+#include "detectors/circle/detect_two_circle.h"
 
 #include "scenes/circle_scene.h"
 #include "circle_case_names.h"
@@ -85,5 +84,3 @@ inline cv::Mat napkinFrame(int height = scenes::kFrameHeight)
     return cv::Mat(height, scenes::kFrameWidth, CV_8UC3,
                    scenes::CircleColours::napkin());
 }
-
-#endif

@@ -3,11 +3,11 @@
 // the loose napkin and the instruments lost before the cut.
 #include "circle_case_names.h"
 
-#include "core/detector_set.h"
-#include "core/recog_server.h"
-#include "core/recognizer.h"
-#include "detectors/detect_circle.h"
-#include "detectors/detect_two_circle.h"
+#include "recognition/detector_set.h"
+#include "scoring/recog_server.h"
+#include "recognition/recognizer.h"
+#include "detectors/circle/detect_circle.h"
+#include "detectors/circle/detect_two_circle.h"
 #include "scenes/circle_scene.h"
 
 #include <gtest/gtest.h>

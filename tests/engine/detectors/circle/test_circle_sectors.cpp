@@ -1,6 +1,6 @@
 // Sector coverage and the bridged precision score of the cutting detectors.
 #include "circle_case_names.h"
-#include "detectors/detect_all_circle.h"
+#include "detectors/circle/detect_all_circle.h"
 
 #include <gtest/gtest.h>
 
