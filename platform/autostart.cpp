@@ -60,8 +60,8 @@ QString desktopExecValue(const QString& program, const QStringList& arguments) {
     return escapeStringValue(exec);
 }
 
-bool writeAutostart(const QString& entryName, const QString& displayName,
-                    const QString& program, const QStringList& arguments, QString* error) {
+bool writeAutostart(const QString& entryName, const QString& displayName, const QString& program,
+                    const QStringList& arguments, QString* error) {
     const QString path = autostartFilePath(entryName);
     if (!QDir().mkpath(autostartFolder())) {
         if (error)

@@ -16,9 +16,8 @@ QString autostartFilePath(const QString& entryName);
 // entry applied, so that a launcher hands each one over unchanged.
 QString desktopExecValue(const QString& program, const QStringList& arguments);
 
-bool writeAutostart(const QString& entryName, const QString& displayName,
-                    const QString& program, const QStringList& arguments,
-                    QString* error = nullptr);
+bool writeAutostart(const QString& entryName, const QString& displayName, const QString& program,
+                    const QStringList& arguments, QString* error = nullptr);
 // True when the entry is gone afterwards (also when there was none).
 bool removeAutostart(const QString& entryName);
 // The raw Exec value of the entry; empty when there is no entry.

@@ -59,8 +59,8 @@ bool removeTreeNoFollow(const QString& path) {
         return QFile::remove(path) || !QFileInfo::exists(path);
     }
     makeOwnerWritable(path, true);
-    const QFileInfoList entries = QDir(path).entryInfoList(
-        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    const QFileInfoList entries = QDir(path).entryInfoList(QDir::AllEntries | QDir::Hidden |
+                                                           QDir::System | QDir::NoDotAndDotDot);
     for (const QFileInfo& entry : entries)
         removeTreeNoFollow(entry.filePath());
     return QDir().rmdir(path);

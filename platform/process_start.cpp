@@ -61,7 +61,8 @@ size_t readAll(int fd, void* data, size_t size) {
     return done;
 }
 
-[[noreturn]] void execChild(int reportFd, const char* program, char* const* argv, const char* folder) {
+[[noreturn]] void execChild(int reportFd, const char* program, char* const* argv,
+                            const char* folder) {
     const pid_t self = getpid();
     writeAll(reportFd, &self, sizeof self);
     // The tray's own signal settings are not the client's.
@@ -98,7 +99,8 @@ bool startProgram(const QString& program, const QStringList& arguments,
         return fail(QStringLiteral("no executable file: %1").arg(program));
 
     const QByteArray path = QFile::encodeName(program);
-    const QByteArray folder = QFile::encodeName(workingFolder.isEmpty() ? QStringLiteral(".") : workingFolder);
+    const QByteArray folder =
+        QFile::encodeName(workingFolder.isEmpty() ? QStringLiteral(".") : workingFolder);
     std::vector<QByteArray> encoded{path};
     for (const QString& argument : arguments)
         encoded.push_back(QFile::encodeName(argument));
@@ -126,8 +128,7 @@ bool startProgram(const QString& program, const QStringList& arguments,
     if (middle < 0)
         return fail(QStringLiteral("cannot start %1: %2").arg(program, qt_error_string(forkError)));
     int status = 0;
-    while (waitpid(middle, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (waitpid(middle, &status, 0) < 0 && errno == EINTR) {}
 
     pid_t child = 0;
     if (readAll(report.fds[0], &child, sizeof child) != sizeof child)

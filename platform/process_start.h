@@ -11,7 +11,6 @@ namespace platform {
 // failure, as is a program that cannot be run. On failure returns false and,
 // when `error` is given, says why.
 bool startProgram(const QString& program, const QStringList& arguments,
-                  const QString& workingFolder, qint64* pid = nullptr,
-                  QString* error = nullptr);
+                  const QString& workingFolder, qint64* pid = nullptr, QString* error = nullptr);
 
 }  // namespace platform

@@ -20,7 +20,8 @@ QString defaultLockFolder() {
 }  // namespace
 
 SingleInstanceLock::SingleInstanceLock(const QString& name, const QString& folder)
-    : path_((folder.isEmpty() ? defaultLockFolder() : folder) + '/' + name + QStringLiteral(".lock")),
+    : path_((folder.isEmpty() ? defaultLockFolder() : folder) + '/' + name +
+            QStringLiteral(".lock")),
       lock_(path_) {
     // No age limit: the lock is stale only when its owner no longer runs.
     lock_.setStaleLockTime(0);

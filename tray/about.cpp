@@ -16,7 +16,8 @@ QString readVersionText(const QString& versionFile, bool* readable) {
     return QString::fromLocal8Bit(file.readLine(6));
 }
 
-about::about(const QString& siteName, const QUrl& siteUrl, const QString& versionFile, QWidget* parent)
+about::about(const QString& siteName, const QUrl& siteUrl, const QString& versionFile,
+             QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowMinimizeButtonHint),
       siteUrl_(siteUrl) {
@@ -28,9 +29,11 @@ about::about(const QString& siteName, const QUrl& siteUrl, const QString& versio
     label_->setGeometry(140, 120, 131, 16);
     label_->setTextFormat(Qt::RichText);
     // Without a version file the link shows the site's name alone.
-    const QString shown = haveVersion ? siteName + QStringLiteral(" (Ver. ") + version_ + ')' : siteName;
-    label_->setText(QStringLiteral("<a href=\"%1\">%2</a>")
-                        .arg(siteUrl_.toString(QUrl::FullyEncoded).toHtmlEscaped(), shown.toHtmlEscaped()));
+    const QString shown =
+        haveVersion ? siteName + QStringLiteral(" (Ver. ") + version_ + ')' : siteName;
+    label_->setText(
+        QStringLiteral("<a href=\"%1\">%2</a>")
+            .arg(siteUrl_.toString(QUrl::FullyEncoded).toHtmlEscaped(), shown.toHtmlEscaped()));
     auto* ok = new QPushButton(QStringLiteral("OK"), this);
     ok->setGeometry(160, 250, 80, 23);
     connect(label_, &QLabel::linkActivated, this, &about::go_to_site);

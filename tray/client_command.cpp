@@ -22,13 +22,15 @@ ClientCommand practiceRunCommand() {
     ClientCommand command;
     command.arguments = QStringList{QStringLiteral("Empty Task"), QStringLiteral("0"),
                                     QStringLiteral("0"), QStringLiteral("localuser")};
-    command.text = QString::fromLatin1(kClientProgramName) + QStringLiteral(" \"Empty Task\" 0 0 localuser");
+    command.text =
+        QString::fromLatin1(kClientProgramName) + QStringLiteral(" \"Empty Task\" 0 0 localuser");
     return command;
 }
 
 ClientCommand launchCommand(const LaunchRequest& request) {
     ClientCommand command;
-    command.arguments = QStringList{request.taskName, request.taskId, request.clientId, request.clientName};
+    command.arguments =
+        QStringList{request.taskName, request.taskId, request.clientId, request.clientName};
     command.text = QString::fromLatin1(kClientProgramName);
     for (const QString& value : command.arguments)
         command.text += ' ' + quoteCommandLineValue(value);

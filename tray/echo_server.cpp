@@ -14,7 +14,9 @@ QString normalisedOrigin(const QString& origin) {
         return QString();
     QString result = scheme + QStringLiteral("://") + host;
     const int port = url.port();
-    const int defaultPort = scheme == QLatin1String("https") ? 443 : scheme == QLatin1String("http") ? 80 : -1;
+    const int defaultPort = scheme == QLatin1String("https")  ? 443
+                            : scheme == QLatin1String("http") ? 80
+                                                              : -1;
     if (port != -1 && port != defaultPort)
         result += ':' + QString::number(port);
     return result;
@@ -23,14 +25,17 @@ QString normalisedOrigin(const QString& origin) {
 EchoServer::EchoServer(const EchoServerSettings& settings, bool debug, QObject* parent)
     : QObject(parent),
       settings_(settings),
-      server_(new QWebSocketServer(QStringLiteral("Echo Server"), QWebSocketServer::NonSecureMode, this)),
+      server_(new QWebSocketServer(QStringLiteral("Echo Server"), QWebSocketServer::NonSecureMode,
+                                   this)),
       debug_(debug) {
-    connect(server_, &QWebSocketServer::originAuthenticationRequired, this, &EchoServer::checkOrigin);
+    connect(server_, &QWebSocketServer::originAuthenticationRequired, this,
+            &EchoServer::checkOrigin);
     if (!server_->listen(settings_.address, settings_.port))
         return;
     if (debug_)
         qDebug() << "Echoserver listening on port" << server_->serverPort();
-    queueLines({QStringLiteral("Echoserver listening on port ") + QString::number(server_->serverPort())});
+    queueLines(
+        {QStringLiteral("Echoserver listening on port ") + QString::number(server_->serverPort())});
     connect(server_, &QWebSocketServer::newConnection, this, &EchoServer::onNewConnection);
     connect(server_, &QWebSocketServer::closed, this, &EchoServer::closed);
 }
@@ -84,7 +89,8 @@ void EchoServer::onNewConnection() {
         socket->setMaxAllowedIncomingMessageSize(settings_.maxMessageSize);
         socket->setMaxAllowedIncomingFrameSize(settings_.maxMessageSize);
         connect(socket, &QWebSocket::textMessageReceived, this, &EchoServer::processTextMessage);
-        connect(socket, &QWebSocket::binaryMessageReceived, this, &EchoServer::processBinaryMessage);
+        connect(socket, &QWebSocket::binaryMessageReceived, this,
+                &EchoServer::processBinaryMessage);
         connect(socket, &QWebSocket::disconnected, this, &EchoServer::socketDisconnected);
         clients_ << socket;
     }

@@ -2,7 +2,8 @@
 
 LaunchRequest LaunchRequest::parse(const QString& message) {
     LaunchRequest request;
-    QString* fields[] = {&request.taskName, &request.taskId, &request.clientId, &request.clientName};
+    QString* fields[] = {&request.taskName, &request.taskId, &request.clientId,
+                         &request.clientName};
     int field = 0;
     const int n = message.size();
     for (int i = 0; i < n; ++i) {

@@ -27,7 +27,8 @@ void Log::timer_overflow() {
     const QString line = server_->takeMessage();
     if (line == QLatin1String("run")) {
         runRequested_ = true;
-        fields_ = {server_->taskName(), server_->taskId(), server_->clientId(), server_->clientName()};
+        fields_ = {server_->taskName(), server_->taskId(), server_->clientId(),
+                   server_->clientName()};
     }
     if (line != QLatin1String("0"))
         addText(line);

@@ -18,7 +18,8 @@ int main(int argc, char** argv) {
     // Only "Quit" ends the tray; closing its last visible window does not.
     QApplication::setQuitOnLastWindowClosed(false);
 
-    const TraySettings settings = loadTraySettings(QDir::currentPath(), QCoreApplication::applicationFilePath());
+    const TraySettings settings =
+        loadTraySettings(QDir::currentPath(), QCoreApplication::applicationFilePath());
 
     platform::SingleInstanceLock lock(QStringLiteral("OrvelZethTray"));
     if (!lock.tryLock()) {

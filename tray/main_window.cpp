@@ -68,13 +68,17 @@ void MainWindow::setTrayIconActions() {
     trayMenu_ = new QMenu(this);
     autorunAction_ = trayMenu_->addAction(QStringLiteral("Autorun"));
     autorunAction_->setCheckable(true);
-    autorunAction_->setChecked(!platform::autostartExec(QString::fromLatin1(kAutostartName)).isEmpty());
+    autorunAction_->setChecked(
+        !platform::autostartExec(QString::fromLatin1(kAutostartName)).isEmpty());
     connect(autorunAction_, &QAction::toggled, this, &MainWindow::autoRun_slot);
-    connect(trayMenu_->addAction(QStringLiteral("Log")), &QAction::triggered, this, &MainWindow::showLog);
+    connect(trayMenu_->addAction(QStringLiteral("Log")), &QAction::triggered, this,
+            &MainWindow::showLog);
     connect(trayMenu_->addAction(QStringLiteral("Empty Task")), &QAction::triggered, this,
             &MainWindow::emptyTask);
-    connect(trayMenu_->addAction(QStringLiteral("About")), &QAction::triggered, this, &MainWindow::showAbout);
-    connect(trayMenu_->addAction(QStringLiteral("Quit")), &QAction::triggered, this, &MainWindow::quitApp);
+    connect(trayMenu_->addAction(QStringLiteral("About")), &QAction::triggered, this,
+            &MainWindow::showAbout);
+    connect(trayMenu_->addAction(QStringLiteral("Quit")), &QAction::triggered, this,
+            &MainWindow::quitApp);
 }
 
 void MainWindow::showTrayIcon() {
@@ -116,8 +120,8 @@ void MainWindow::showLog() { log_->show(); }
 void MainWindow::timer_overflow() {
     if (!log_->takeRunRequest())
         return;
-    startClient(launchCommand(
-        {log_->taskName(), log_->taskId(), log_->clientId(), log_->clientName()}));
+    startClient(
+        launchCommand({log_->taskName(), log_->taskId(), log_->clientId(), log_->clientName()}));
 }
 
 void MainWindow::chek_logs() {
@@ -129,7 +133,8 @@ void MainWindow::emptyTask() { startClient(practiceRunCommand()); }
 QString MainWindow::clientProgram() const {
     QString first;
     for (const QString& folder : settings_.clientFolders) {
-        const QString candidate = QDir(folder).absoluteFilePath(QString::fromLatin1(kClientProgramName));
+        const QString candidate =
+            QDir(folder).absoluteFilePath(QString::fromLatin1(kClientProgramName));
         const QFileInfo info(candidate);
         if (info.isFile() && info.isExecutable())
             return candidate;
@@ -142,9 +147,10 @@ QString MainWindow::clientProgram() const {
 void MainWindow::startClient(const ClientCommand& command) {
     // Cutting a value would start a run for another task or user than asked.
     if (!command.fits()) {
-        log_->addText(QStringLiteral("Command line too long (%1 characters, at most %2), client not started")
-                          .arg(command.text.size())
-                          .arg(kMaxClientCommandLine));
+        log_->addText(
+            QStringLiteral("Command line too long (%1 characters, at most %2), client not started")
+                .arg(command.text.size())
+                .arg(kMaxClientCommandLine));
         return;
     }
     log_->addText(command.text);

@@ -22,7 +22,8 @@ TraySettings loadTraySettings(const QString& workingFolder, const QString& progr
 
     const QByteArray address = options.text("TRAY_WS_ADDRESS");
     if (!address.isEmpty() && !settings.server.address.setAddress(QString::fromUtf8(address))) {
-        qWarning() << "TRAY_WS_ADDRESS is no address, listening on" << settings.server.address.toString();
+        qWarning() << "TRAY_WS_ADDRESS is no address, listening on"
+                   << settings.server.address.toString();
         settings.server.address = QHostAddress(QHostAddress::LocalHost);
     }
     const QByteArray port = options.text("TRAY_WS_PORT");

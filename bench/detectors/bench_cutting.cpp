@@ -21,8 +21,7 @@ class StoryboardFrames {
 public:
     explicit StoryboardFrames(int task) : scene_(script(task)) {}
 
-    const cv::Mat& frame(int i)
-    {
+    const cv::Mat& frame(int i) {
         const auto key = std::make_tuple(scene_.toolsInView(i), scene_.cutting(i), scene_.isCut(i));
         auto it = cache_.find(key);
         if (it == cache_.end())
@@ -31,8 +30,7 @@ public:
     }
 
 private:
-    static scenes::CircleCutScript script(int task)
-    {
+    static scenes::CircleCutScript script(int task) {
         scenes::CircleCutScript s;
         s.task = task;
         return s;
@@ -48,8 +46,7 @@ struct SingleThreaded {
     int before;
 };
 
-void BM_CuttingRun(benchmark::State& state)
-{
+void BM_CuttingRun(benchmark::State& state) {
     const SingleThreaded oneCore;
     const int task = static_cast<int>(state.range(0));
     StoryboardFrames frames(task);
@@ -74,8 +71,7 @@ BENCHMARK(BM_CuttingRun)
     ->Arg(TASK_TWO_CIRCLE)
     ->Unit(benchmark::kMillisecond);
 
-void BM_CuttingPieceSearch(benchmark::State& state)
-{
+void BM_CuttingPieceSearch(benchmark::State& state) {
     const SingleThreaded oneCore;
     const int task = static_cast<int>(state.range(0));
     StoryboardFrames frames(task);

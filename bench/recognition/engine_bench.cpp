@@ -19,8 +19,10 @@ constexpr int kSequenceFrames = 120;  // 4 s at 30 frames per second
 
 double swing(int i, double step, double amplitude) {
     const double p = std::fmod(i * step, 4.0 * amplitude);
-    if (p < amplitude) return p;
-    if (p < 3.0 * amplitude) return 2.0 * amplitude - p;
+    if (p < amplitude)
+        return p;
+    if (p < 3.0 * amplitude)
+        return 2.0 * amplitude - p;
     return p - 4.0 * amplitude;
 }
 
@@ -57,7 +59,8 @@ struct SingleThreaded {
 };
 
 void reportFps(benchmark::State& state) {
-    state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["fps"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
 void BM_MinimalFrameWork(benchmark::State& state) {

@@ -34,7 +34,8 @@ FrameRecord frame(int f, bool tools) {
 void BM_EvaluateFrameAfter(benchmark::State& state) {
     const int before = static_cast<int>(state.range(0));
     vc::RecogServer server(2);
-    for (int f = 0; f < before; ++f) server.evaluate(frame(f, true));
+    for (int f = 0; f < before; ++f)
+        server.evaluate(frame(f, true));
     int f = before;
     for (auto _ : state) {
         benchmark::DoNotOptimize(server.evaluate(frame(f++, true)));
@@ -45,8 +46,10 @@ BENCHMARK(BM_EvaluateFrameAfter)->Arg(100)->Arg(3000)->Arg(18000);
 // A frame deep inside a long absence of the instruments.
 void BM_EvaluateFrameWithoutTools(benchmark::State& state) {
     vc::RecogServer server(500);
-    for (int f = 0; f < 100; ++f) server.evaluate(frame(f, true));
-    for (int f = 100; f < 100 + state.range(0); ++f) server.evaluate(frame(f, false));
+    for (int f = 0; f < 100; ++f)
+        server.evaluate(frame(f, true));
+    for (int f = 100; f < 100 + state.range(0); ++f)
+        server.evaluate(frame(f, false));
     int f = 100 + static_cast<int>(state.range(0));
     for (auto _ : state) {
         benchmark::DoNotOptimize(server.evaluate(frame(f++, false)));
@@ -57,7 +60,8 @@ BENCHMARK(BM_EvaluateFrameWithoutTools)->Arg(300)->Arg(18000);
 // Paths, speeds and usage of a whole run, as a final result computes them.
 void BM_FinalMetrics(benchmark::State& state) {
     vc::ToolPathHistory history;
-    for (int f = 0; f < state.range(0); ++f) history.add(frame(f, true).tools);
+    for (int f = 0; f < state.range(0); ++f)
+        history.add(frame(f, true).tools);
     history.setEndTime(1e9f);
     for (auto _ : state) {
         float left, right, maximum, timeShare;

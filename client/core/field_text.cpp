@@ -8,7 +8,8 @@
 QByteArray fitToRoom(const QByteArray& text, int room, const char* what) {
     if (room <= 0 || text.size() < room)
         return text;
-    qWarning("%s: value of %d characters cut to %d", what ? what : "text", int(text.size()), room - 1);
+    qWarning("%s: value of %d characters cut to %d", what ? what : "text", int(text.size()),
+             room - 1);
     return text.left(room - 1);
 }
 

@@ -59,7 +59,8 @@ int taskTypeOfName(const QByteArray& name) {
     return 0;
 }
 
-bool readOptions(const QString& folder, TaskSettings& settings, OptionFiles& files, QString* error) {
+bool readOptions(const QString& folder, TaskSettings& settings, OptionFiles& files,
+                 QString* error) {
     const QDir dir(folder);
     const auto fail = [error](const QString& text) {
         if (error)
@@ -109,12 +110,14 @@ bool readOptions(const QString& folder, TaskSettings& settings, OptionFiles& fil
     const QString langName = QStringLiteral("texts/%1.txt").arg(QString::fromLocal8Bit(read.LANG));
     KeyValueFile langTexts(dir.filePath(langName));
     if (!langTexts.loaded())
-        return fail(QDir::toNativeSeparators(langName) + QStringLiteral(" - cann't open lang file!"));
+        return fail(QDir::toNativeSeparators(langName) +
+                    QStringLiteral(" - cann't open lang file!"));
 
     const QString targetName = QStringLiteral("texts/target.txt");
     KeyValueFile targetTexts(dir.filePath(targetName));
     if (!targetTexts.loaded())
-        return fail(QDir::toNativeSeparators(targetName) + QStringLiteral(" - cann't open target file!"));
+        return fail(QDir::toNativeSeparators(targetName) +
+                    QStringLiteral(" - cann't open target file!"));
 
     settings = read;
     files.taskName = taskName;

@@ -19,17 +19,17 @@ struct TaskSettings {
     static constexpr int kClientIdRoom = 6;
     static constexpr int kServiceUrlRoom = 200;
 
-    QByteArray LANG;          // name of the language file under texts/
-    QByteArray CAMERA;        // "file:" and a path names a video file; else the cameras
+    QByteArray LANG;    // name of the language file under texts/
+    QByteArray CAMERA;  // "file:" and a path names a video file; else the cameras
     int CAM_WIDTH = 0;
     int CAM_HEIGHT = 0;
-    int CAM_NUMBER = 0;       // camera given by the service: 1, 2, or 0 to let the user choose
-    int SCREEN_WIDTH = 0;     // primary screen, filled by the window (it has the screen)
+    int CAM_NUMBER = 0;    // camera given by the service: 1, 2, or 0 to let the user choose
+    int SCREEN_WIDTH = 0;  // primary screen, filled by the window (it has the screen)
     int SCREEN_HEIGHT = 0;
     float WIDTH_OF_SCREEN = 0.0f;
-    QByteArray SERVER_IP;     // checked for its form and kept; no connection uses it
-    QByteArray CLIENT_NAME;   // the user's name shown and printed
-    QByteArray CLIENT_ID;     // the client identifier in the service's addresses
+    QByteArray SERVER_IP;    // checked for its form and kept; no connection uses it
+    QByteArray CLIENT_NAME;  // the user's name shown and printed
+    QByteArray CLIENT_ID;    // the client identifier in the service's addresses
     int TYPE_TASK = 0;
     bool DEBUG_ORVEL = false;
     bool SYSTEM_DEBUG = false;

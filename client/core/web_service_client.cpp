@@ -11,7 +11,9 @@ namespace {
 
 // Values in paths are percent-encoded; "+" stays, it separates the
 // statistics values and means nothing special in a path.
-QByteArray encoded(const QByteArray& value) { return QUrl::toPercentEncoding(QString::fromLatin1(value), "+"); }
+QByteArray encoded(const QByteArray& value) {
+    return QUrl::toPercentEncoding(QString::fromLatin1(value), "+");
+}
 
 QByteArray number(int value) { return QByteArray::number(value); }
 
@@ -25,8 +27,8 @@ WebServiceClient::WebServiceClient(QByteArray baseAddress, qint64 maxWaitTime)
 
 bool WebServiceClient::isSafeIdentifier(const QByteArray& identifier) {
     for (char c : identifier) {
-        const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                        c == '_' || c == '-';
+        const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+                        (c >= '0' && c <= '9') || c == '_' || c == '-';
         if (!ok)
             return false;
     }
@@ -51,7 +53,8 @@ QByteArray WebServiceClient::clientIdentifier(bool* safe) const {
     const QByteArray id = settings_ ? settings_->CLIENT_ID : QByteArray();
     *safe = settings_ && isSafeIdentifier(id);
     if (settings_ && !*safe)
-        qWarning("client identifier refused: only letters, digits, '_' and '-' may stand in an address");
+        qWarning(
+            "client identifier refused: only letters, digits, '_' and '-' may stand in an address");
     return id;
 }
 
@@ -78,8 +81,9 @@ QJsonDocument WebServiceClient::parseKept(bool cutEnds) {
     // The cam and target answers come wrapped in one further character on
     // each side (a one-element array around the object).
     const QByteArray text =
-        cutEnds ? (lastAnswer_.size() >= 2 ? lastAnswer_.mid(1, lastAnswer_.size() - 2) : QByteArray())
-                : lastAnswer_;
+        cutEnds
+            ? (lastAnswer_.size() >= 2 ? lastAnswer_.mid(1, lastAnswer_.size() - 2) : QByteArray())
+            : lastAnswer_;
     lastDocument_ = QJsonDocument::fromJson(text);
     return lastDocument_;
 }
@@ -92,7 +96,8 @@ int WebServiceClient::currentCameraIndex(int clientNumber) {
 }
 
 void WebServiceClient::reportCamera(int clientNumber, int cameraNumber) {
-    send(address("/add_orvel/cam/" + number(clientNumber) + '/' + number(cameraNumber) + '/'), false);
+    send(address("/add_orvel/cam/" + number(clientNumber) + '/' + number(cameraNumber) + '/'),
+         false);
 }
 
 void WebServiceClient::askForClient(const char* endpoint, int taskCode) {
@@ -100,7 +105,9 @@ void WebServiceClient::askForClient(const char* endpoint, int taskCode) {
     const QByteArray id = clientIdentifier(&safe);
     lastAnswer_.clear();
     if (safe)
-        send(address(QByteArray("/add_orvel/") + endpoint + '/' + encoded(id) + '/' + number(taskCode) + '/'), true);
+        send(address(QByteArray("/add_orvel/") + endpoint + '/' + encoded(id) + '/' +
+                     number(taskCode) + '/'),
+             true);
 }
 
 QJsonObject WebServiceClient::endInfo(int taskCode) {
@@ -132,8 +139,9 @@ QByteArray WebServiceClient::startRun(int clientNumber, int taskCode) {
     if (settings_ && !safe)
         return QByteArrayLiteral("no");
     lastAnswer_.clear();
-    const QByteArray answer =
-        send(address("/add_orvel/runtask/start/" + number(clientNumber) + '/' + number(taskCode) + '/'), true);
+    const QByteArray answer = send(
+        address("/add_orvel/runtask/start/" + number(clientNumber) + '/' + number(taskCode) + '/'),
+        true);
     if (!isSafeIdentifier(answer.left(kRunIdLength))) {
         qWarning("run id refused: only letters, digits, '_' and '-' may stand in an address");
         return QByteArrayLiteral("no");
@@ -144,24 +152,28 @@ QByteArray WebServiceClient::startRun(int clientNumber, int taskCode) {
 void WebServiceClient::stopRun(int clientNumber, const QByteArray& runId) {
     if (!isSafeIdentifier(runId))
         return;
-    send(address("/add_orvel/runtask/stop/" + number(clientNumber) + '/' + encoded(runId) + '/'), false);
+    send(address("/add_orvel/runtask/stop/" + number(clientNumber) + '/' + encoded(runId) + '/'),
+         false);
 }
 
 QByteArray WebServiceClient::endPause(int clientNumber, const QByteArray& runId) {
     lastAnswer_.clear();
     if (!isSafeIdentifier(runId))
         return QByteArray();
-    return send(address("/add_orvel/runtask/pauseoff/" + number(clientNumber) + '/' + encoded(runId) + '/'), true);
+    return send(
+        address("/add_orvel/runtask/pauseoff/" + number(clientNumber) + '/' + encoded(runId) + '/'),
+        true);
 }
 
-void WebServiceClient::putStatistic(int clientNumber, const QByteArray& runId, const QByteArray& statistics) {
+void WebServiceClient::putStatistic(int clientNumber, const QByteArray& runId,
+                                    const QByteArray& statistics) {
     lastAnswer_.clear();
     if (!isSafeIdentifier(runId))
         return;
     // Only the statistics lose their signs: a run id may hold "-" and must
     // reach the service as it was given.
-    send(address("/add_orvel/runtask/put_statistic/" + number(clientNumber) + '/' + encoded(runId) + '/' +
-                 encoded(withoutSigns(statistics)) + '/'),
+    send(address("/add_orvel/runtask/put_statistic/" + number(clientNumber) + '/' + encoded(runId) +
+                 '/' + encoded(withoutSigns(statistics)) + '/'),
          true);
 }
 
@@ -171,7 +183,8 @@ void WebServiceClient::reportRepeat(int taskCode) {
     send(address("/add_orvel/repeat/10/" + number(taskCode) + '/'), false);
 }
 
-QString WebServiceClient::onceMoreRepeatAddress(const QByteArray& clientIdentifier, int taskCode) const {
+QString WebServiceClient::onceMoreRepeatAddress(const QByteArray& clientIdentifier,
+                                                int taskCode) const {
     if (!isSafeIdentifier(clientIdentifier))
         return QString();
     return address("/add_orvel/repeat/" + encoded(clientIdentifier) + '/' + number(taskCode) + '/');
@@ -183,9 +196,13 @@ QString WebServiceClient::statisticsPageAddress(int taskCode) const {
 
 QString WebServiceClient::installerAddress() const { return address("/setup/orvel-zeth.exe"); }
 
-QString jsonText(const QJsonObject& object, const QString& key) { return object.value(key).toString(); }
+QString jsonText(const QJsonObject& object, const QString& key) {
+    return object.value(key).toString();
+}
 
-int jsonInt(const QJsonObject& object, const QString& key) { return jsonText(object, key).toInt(nullptr, 10); }
+int jsonInt(const QJsonObject& object, const QString& key) {
+    return jsonText(object, key).toInt(nullptr, 10);
+}
 
 double jsonDouble(const QJsonObject& object, const QString& key) {
     return leadingDouble(jsonText(object, key).toLatin1());

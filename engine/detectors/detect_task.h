@@ -9,8 +9,8 @@ namespace vc {
 class FrameContext;
 
 // Markers for findings that do not exist yet, shared by every detector.
-constexpr int kUnsetIndex = -1;       // indices, points, the x of a rectangle not found
-constexpr int kUnsetRect = -100;      // rectangles, corners
+constexpr int kUnsetIndex = -1;   // indices, points, the x of a rectangle not found
+constexpr int kUnsetRect = -100;  // rectangles, corners
 constexpr float kUnsetPrecision = -100.0f;
 constexpr float kUnsetTime = -10.0f;  // seconds
 constexpr float kUnsetMm = -1.0f;     // a placement in millimetres

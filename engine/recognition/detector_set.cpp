@@ -19,7 +19,8 @@ DetectorSet::~DetectorSet() {
 int DetectorSet::run(const cv::Mat& frame) {
     if (!tracker_) {
         tracker_.reset(new ToolTracker(context_.get(), option_, exercises_));
-        if (exercises_[kFlagEndoLoop]) context_->toolMode = 2;
+        if (exercises_[kFlagEndoLoop])
+            context_->toolMode = 2;
     }
     runResult_ = 0;
     context_->update(frame);
@@ -35,14 +36,17 @@ int DetectorSet::run(const cv::Mat& frame) {
     else
         tracker_->trackTools();
 
-    if (exercises_[kFlagCircle]) runCircle();
-    if (exercises_[kFlagTwoCircle]) runTwoCircle();
+    if (exercises_[kFlagCircle])
+        runCircle();
+    if (exercises_[kFlagTwoCircle])
+        runTwoCircle();
 
     // The ligating loop's tip step reads the work mask with the grey image
     // added; the loop detector makes the mask, so there is nothing to add to
     // before it has.
     if (exercises_[kFlagEndoLoop] && !context_->workMask.empty() &&
-        context_->workMask.size() == context_->gray.size() && context_->workMask.type() == context_->gray.type())
+        context_->workMask.size() == context_->gray.size() &&
+        context_->workMask.type() == context_->gray.type())
         cv::add(context_->workMask, context_->gray, context_->workMask);
     return runResult_;
 }

@@ -62,7 +62,9 @@ public:
     void runTwoCircle();
 
 private:
-    bool sutureTask() const { return exercises_[kFlagIntracorporeal] || exercises_[kFlagExtracorporeal]; }
+    bool sutureTask() const {
+        return exercises_[kFlagIntracorporeal] || exercises_[kFlagExtracorporeal];
+    }
 
     // First, so that it is released after the tracker and the detectors,
     // which point into it.

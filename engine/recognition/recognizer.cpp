@@ -25,8 +25,10 @@ bool keepsHistory(int taskType) {
 
 }  // namespace
 
-Recognizer::Recognizer(int taskType, int flags) : detectorSet_(new DetectorSet()), taskType_(taskType) {
-    if (flags & 2) detectorSet_->setOption(1);
+Recognizer::Recognizer(int taskType, int flags)
+    : detectorSet_(new DetectorSet()), taskType_(taskType) {
+    if (flags & 2)
+        detectorSet_->setOption(1);
     switch (taskType) {
     case TASK_PEG_TRANSFER:
         detectorSet_->enable(kFlagPegTransfer);
@@ -66,8 +68,10 @@ ToolSample sampleTools(const ToolTracker& tracker) {
     // A side is present when both its shaft and its tip were found. A tip at
     // x <= 0 is written as absent, so that later tests of "x = 0" and of
     // "x <= 0" agree on it.
-    auto take = [&](bool found, int32_t& tipX, int32_t& tipY, int32_t& upX, int32_t& upY, float& w) {
-        if (!found || tip.x <= 0) return;
+    auto take = [&](bool found, int32_t& tipX, int32_t& tipY, int32_t& upX, int32_t& upY,
+                    float& w) {
+        if (!found || tip.x <= 0)
+            return;
         tipX = tip.x;
         tipY = tip.y;
         upX = up.x;
@@ -76,8 +80,8 @@ ToolSample sampleTools(const ToolTracker& tracker) {
     };
     take(tracker.leftToolShaft(shaft, edges) && tracker.leftToolTip(tip, up, width), s.leftToolTipX,
          s.leftToolTipY, s.upLeftToolTipX, s.upLeftToolTipY, s.pixelWidthLeft);
-    take(tracker.rightToolShaft(shaft, edges) && tracker.rightToolTip(tip, up, width), s.rightToolTipX,
-         s.rightToolTipY, s.upRightToolTipX, s.upRightToolTipY, s.pixelWidthRight);
+    take(tracker.rightToolShaft(shaft, edges) && tracker.rightToolTip(tip, up, width),
+         s.rightToolTipX, s.rightToolTipY, s.upRightToolTipX, s.upRightToolTipY, s.pixelWidthRight);
     return s;
 }
 
@@ -87,7 +91,8 @@ FrameRecord Recognizer::analyzeFrame(const cv::Mat& frame, int frameNumber, floa
 
     cv::Mat analysed = frame;
     if (frame.cols > kAnalysedWidth)
-        cv::resize(frame, analysed, cv::Size(kAnalysedWidth, kAnalysedHeight), 0, 0, cv::INTER_LINEAR);
+        cv::resize(frame, analysed, cv::Size(kAnalysedWidth, kAnalysedHeight), 0, 0,
+                   cv::INTER_LINEAR);
 
     detectorSet_->run(analysed);
 
@@ -131,7 +136,8 @@ FrameRecord Recognizer::analyzeFrame(const cv::Mat& frame, int frameNumber, floa
             // Written after the detector step: during a frame the detector
             // sees the previous frame's time.
             circle->frameTime = seconds;
-            record.exerciseReady = circle->calibrationCount >= DetectAllCircle::kCalibrationFrames ? 1 : 0;
+            record.exerciseReady =
+                circle->calibrationCount >= DetectAllCircle::kCalibrationFrames ? 1 : 0;
             record.taskStage = circle->cutDone;
             record.precision = circle->precision;
             record.taskFlag = circle->napkinLoose ? 1 : 0;

@@ -18,7 +18,8 @@ const cv::Scalar kReportColour(0, 255, 255);
 class ReportWriter {
 public:
     ReportWriter(cv::Mat& image, char* text) : image_(image), text_(text) {
-        if (text_) text_[0] = '\0';
+        if (text_)
+            text_[0] = '\0';
     }
 
     __attribute__((format(printf, 3, 4))) void line(double yFraction, const char* format, ...) {
@@ -28,11 +29,13 @@ public:
         std::vsnprintf(buffer, sizeof buffer, format, args);
         va_end(args);
         drawFrameText(image_, buffer, yFraction, kReportColour);
-        if (text_) appendReportLine(text_, buffer);
+        if (text_)
+            appendReportLine(text_, buffer);
     }
 
     void appendBlock(const char* block) {
-        if (text_) appendReportLine(text_, block);
+        if (text_)
+            appendReportLine(text_, block);
     }
 
 private:
@@ -53,25 +56,29 @@ float rightUsage(const ServerResult& s) { return usagePercent(s.pathRight, s); }
 // the right one.
 void leftBlock(ReportWriter& w, const ServerResult& s) {
     w.line(.75, "Left instr Path:      %.0f mm", s.pathLeft);
-    w.line(.82, "             Speed:     %.1f mm/sec(Max:%.1f mm/sec)", s.speedLeft, s.maxSpeedLeft);
+    w.line(.82, "             Speed:     %.1f mm/sec(Max:%.1f mm/sec)", s.speedLeft,
+           s.maxSpeedLeft);
     w.line(.89, "             Usage:     %.2f%%", leftUsage(s));
 }
 
 void rightBlock(ReportWriter& w, const ServerResult& s) {
     w.line(.47, "Right instr Path:     %.0f mm", s.pathRight);
-    w.line(.54, "             Speed:     %.1f mm/sec(Max:%.1f mm/sec)", s.speedRight, s.maxSpeedRight);
+    w.line(.54, "             Speed:     %.1f mm/sec(Max:%.1f mm/sec)", s.speedRight,
+           s.maxSpeedRight);
     w.line(.61, "             Usage:     %.2f%%", rightUsage(s));
 }
 
-void timeLine(ReportWriter& w, const ServerResult& s) { w.line(.19, "Time:                 %.0fs", s.time); }
+void timeLine(ReportWriter& w, const ServerResult& s) {
+    w.line(.19, "Time:                 %.0fs", s.time);
+}
 
 void pointsLine(ReportWriter& w, const ServerResult& s, double yFraction) {
     w.line(yFraction, "Result:               %d points", s.points);
 }
 
 // The two suture reports differ only in the spacing and place of the gap line.
-__attribute__((format(printf, 4, 0))) void sutureLines(ReportWriter& w, const ServerResult& s, double gapY,
-                                                       const char* gapFormat) {
+__attribute__((format(printf, 4, 0))) void sutureLines(ReportWriter& w, const ServerResult& s,
+                                                       double gapY, const char* gapFormat) {
     timeLine(w, s);
     pointsLine(w, s, .28);
 #pragma GCC diagnostic push
@@ -85,8 +92,10 @@ __attribute__((format(printf, 4, 0))) void sutureLines(ReportWriter& w, const Se
 }  // namespace
 
 void drawTextAt(cv::Mat& image, const char* line, cv::Point origin, const cv::Scalar& colour) {
-    if (image.empty() || line[0] == '\0') return;
-    cv::putText(image, line, origin, cv::FONT_HERSHEY_SIMPLEX, image.cols * 0.001, colour, 2, cv::LINE_8);
+    if (image.empty() || line[0] == '\0')
+        return;
+    cv::putText(image, line, origin, cv::FONT_HERSHEY_SIMPLEX, image.cols * 0.001, colour, 2,
+                cv::LINE_8);
 }
 
 void drawFrameText(cv::Mat& image, const char* line, double yFraction, const cv::Scalar& colour) {
@@ -100,14 +109,16 @@ void appendReportLine(char* text, const char* line) {
     std::memcpy(text + used, line, n);
     room -= n;
     std::size_t end = used + n;
-    if (room > 0) text[end++] = '\n';
+    if (room > 0)
+        text[end++] = '\n';
     text[end] = '\0';
 }
 
 void appendKnotTimes(float knot1, float knot2, float knot3, char* block) {
     const float times[3] = {knot1, knot2, knot3};
     int found = 0;
-    while (found < 3 && times[found] > 0.0f) ++found;
+    while (found < 3 && times[found] > 0.0f)
+        ++found;
     block[0] = '\0';
     appendReportLine(block, "Times knots:");
     for (int i = 0; i < 3; ++i) {
@@ -121,7 +132,8 @@ void appendKnotTimes(float knot1, float knot2, float knot3, char* block) {
 void drawPegTransferReport(cv::Mat image, const ServerResult& s, char* text) {
     ReportWriter w(image, text);
     timeLine(w, s);
-    w.line(.26, "Penalty:            %d (Falls = %d)", truncToInt(s.taskValue1), truncToInt(s.taskValue2));
+    w.line(.26, "Penalty:            %d (Falls = %d)", truncToInt(s.taskValue1),
+           truncToInt(s.taskValue2));
     pointsLine(w, s, .33);
     leftBlock(w, s);
     rightBlock(w, s);
@@ -130,10 +142,12 @@ void drawPegTransferReport(cv::Mat image, const ServerResult& s, char* text) {
 void drawCuttingReport(cv::Mat image, const ServerResult& s, char* text) {
     ReportWriter w(image, text);
     timeLine(w, s);
-    w.line(.26, "Precision:            %d%%", truncToInt(static_cast<double>(s.precision * 100.0f) + 0.5));
+    w.line(.26, "Precision:            %d%%",
+           truncToInt(static_cast<double>(s.precision * 100.0f) + 0.5));
     pointsLine(w, s, .33);
     leftBlock(w, s);
-    w.line(.96, "             Scissors:  %.2f%%(T:%.2f%%)", 100.0f * s.usageShare, 100.0f * s.usageTimeShare);
+    w.line(.96, "             Scissors:  %.2f%%(T:%.2f%%)", 100.0f * s.usageShare,
+           100.0f * s.usageTimeShare);
     rightBlock(w, s);
     w.line(.68, "             Scissors:  %.2f%%(T:%.2f%%)", 100.0f * (1.0f - s.usageShare),
            100.0f * (1.0f - s.usageTimeShare));
@@ -156,8 +170,10 @@ void drawEndoLoopReport(cv::Mat image, const ServerResult& s, char* text) {
     const bool rightPusher = s.rightIsKnotPusher && !s.leftIsKnotPusher;
     w.line(.54, rightPusher ? "DH            right" : "DH            left");
     w.line(.61, "Knot pusher   Path:       %.0f mm", rightPusher ? s.pathRight : s.pathLeft);
-    w.line(.68, "               Speed:       %.1f mm/sec", rightPusher ? s.speedRight : s.speedLeft);
-    w.line(.75, "               Max Speed:  %.1f mm/sec", rightPusher ? s.maxSpeedRight : s.maxSpeedLeft);
+    w.line(.68, "               Speed:       %.1f mm/sec",
+           rightPusher ? s.speedRight : s.speedLeft);
+    w.line(.75, "               Max Speed:  %.1f mm/sec",
+           rightPusher ? s.maxSpeedRight : s.maxSpeedLeft);
 }
 
 void drawExtracorporealReport(cv::Mat image, const ServerResult& s, char* text) {
@@ -182,7 +198,8 @@ void drawTemplateReport(cv::Mat image, const ServerResult& s, char* text) {
     rightBlock(w, s);
 }
 
-void drawReport(cv::Mat image, int taskType, const FrameRecord&, const ServerResult& result, char* text) {
+void drawReport(cv::Mat image, int taskType, const FrameRecord&, const ServerResult& result,
+                char* text) {
     switch (taskType) {
     case TASK_PEG_TRANSFER: drawPegTransferReport(image, result, text); break;
     case TASK_CUTTING:

@@ -33,7 +33,8 @@ void drawCircleStart(cv::Mat& image, const DetectAllCircle& circle, float scale)
     const cv::Rect* last = nullptr;
     auto drawRing = [&](const cv::Rect& r) {
         const cv::Rect s = scaled(r, scale);
-        if (!insideImage(s, image)) return false;
+        if (!insideImage(s, image))
+            return false;
         cv::ellipse(image, cv::Point(s.x + s.width / 2, s.y + s.height / 2),
                     cv::Size(s.width / 2, s.height / 2), 0.0, 0.0, 360.0, kGreen, 2);
         last = &r;
@@ -41,17 +42,22 @@ void drawCircleStart(cv::Mat& image, const DetectAllCircle& circle, float scale)
     };
     const cv::Rect target = circle.targetRect();
     drawRing(target);
-    if (dynamic_cast<const DetectTwoCircle*>(&circle) && !drawRing(circle.calibrationRects[0])) return;
-    if (!last) return;
+    if (dynamic_cast<const DetectTwoCircle*>(&circle) && !drawRing(circle.calibrationRects[0]))
+        return;
+    if (!last)
+        return;
 
     const cv::Rect zone = scaled(DetectAllCircle::startZone(*last), scale);
-    if (zone.y + zone.height >= image.rows) return;
+    if (zone.y + zone.height >= image.rows)
+        return;
     const cv::Rect visible = zone & cv::Rect(0, 0, image.cols, image.rows);
-    if (visible.empty()) return;
+    if (visible.empty())
+        return;
     // The outline stays inside the zone, however thick.
     cv::Mat inZone = image(visible);
     cv::rectangle(inZone, cv::Rect(0, 0, inZone.cols, inZone.rows), kGreen, 2);
-    drawTextAt(image, "Start here", cv::Point(truncToInt(last->x * scale) + 20, zone.y + 20), kBlue);
+    drawTextAt(image, "Start here", cv::Point(truncToInt(last->x * scale) + 20, zone.y + 20),
+               kBlue);
 }
 
 }  // namespace
@@ -60,7 +66,8 @@ void drawEventStatus(cv::Mat image, int eventCode, const Recognizer& recognizer,
     char buffer[kReportLineSize] = {};
     std::snprintf(buffer, sizeof buffer, "%s", eventMessage(eventCode));
     drawFrameText(image, buffer, 0.12, cv::Scalar(0, 0, 255));
-    if (image.empty()) return;
+    if (image.empty())
+        return;
     // Each start drawing needs its exercise's detector; the peg board, loop
     // target and suture pad have none in this engine yet, and a run whose
     // detector was never made draws the message alone.

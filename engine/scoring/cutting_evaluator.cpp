@@ -15,7 +15,8 @@ constexpr int kSettledAgreeing = 5;
 }  // namespace
 
 CuttingEvaluator::CuttingEvaluator(ToolPathHistory* h) : EvaluatorBase(h) {
-    for (float& p : precisionHistory) p = -1.0f;
+    for (float& p : precisionHistory)
+        p = -1.0f;
 }
 
 // The newest precision and at least five of the nine before it agree.
@@ -35,10 +36,13 @@ int CuttingEvaluator::update(float t, const FrameRecord& r) {
         return kAbort;
     }
     const int previous = state;
-    if (previous == kFinished) return kRunning;
+    if (previous == kFinished)
+        return kRunning;
     const bool loose = r.taskFlag == 1;
-    if (loose) endTime = t;
-    if (t > kTimeLimit) endTime = t;
+    if (loose)
+        endTime = t;
+    if (t > kTimeLimit)
+        endTime = t;
     int result = kRunning;
     if (r.taskStage == 1 && previous == 0) {
         result = kCircleCut;
@@ -46,7 +50,8 @@ int CuttingEvaluator::update(float t, const FrameRecord& r) {
     }
     state = r.taskStage;
 
-    for (int i = kPrecisionHistory - 1; i > 0; --i) precisionHistory[i] = precisionHistory[i - 1];
+    for (int i = kPrecisionHistory - 1; i > 0; --i)
+        precisionHistory[i] = precisionHistory[i - 1];
     precisionHistory[0] = r.precision;
 
     if (state == 1 && r.precision > 0.0f && history->toolsIdle() && precisionSettled()) {

@@ -25,9 +25,9 @@ public:
 
     int update(float t, const FrameRecord& r);
 
-    int state = 0;  // follows the detector's cut stage until kFinished
+    int state = 0;                              // follows the detector's cut stage until kFinished
     float precisionHistory[kPrecisionHistory];  // newest first
-    float endTime = 0.0f;  // the exercise time
+    float endTime = 0.0f;                       // the exercise time
 
 private:
     bool precisionSettled() const;

@@ -9,7 +9,8 @@ constexpr float kLostSeconds = 10.0f;
 
 int EndoLoopEvaluator::update(float t, const FrameRecord& r, bool motion) {
     loopPlaced = r.loopPlaced != 0;
-    if (loopFlag) flagTime = t;
+    if (loopFlag)
+        flagTime = t;
     if (r.abortRequested) {
         cutTime = t;
         return kAbort;

@@ -16,12 +16,12 @@ public:
     // `motion`: a motion bit among the last 20 frames.
     int update(float t, const FrameRecord& r, bool motion);
 
-    float cutTime = -100.0f;    // exercise time of the thread cut (or of the abort)
+    float cutTime = -100.0f;  // exercise time of the thread cut (or of the abort)
     bool loopPlaced = false;
     float placement = -100.0f;  // placement in mm at success
     bool cutSeen = false;
-    bool loopFlag = false;      // the detector's flag on the current frame
-    float flagTime = -100.0f;   // exercise time of the newest frame with the flag
+    bool loopFlag = false;     // the detector's flag on the current frame
+    float flagTime = -100.0f;  // exercise time of the newest frame with the flag
 };
 
 }  // namespace vc

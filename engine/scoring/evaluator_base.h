@@ -16,9 +16,9 @@ struct EvaluatorBase {
     float lastSeenElapsed() const { return history->lastSeenTime() - startTime; }
 
     ToolPathHistory* history;  // the server's, not owned
-    bool armed = false;              // the start code has been returned
-    bool started = false;            // the clock runs
-    float startTime = 0.0f;          // FrameRecord::seconds when the clock started
+    bool armed = false;        // the start code has been returned
+    bool started = false;      // the clock runs
+    float startTime = 0.0f;    // FrameRecord::seconds when the clock started
 };
 
 }  // namespace vc

@@ -94,7 +94,8 @@ constexpr CodeInfo kCodes[] = {
 
 const CodeInfo* find(int code) {
     for (const CodeInfo& info : kCodes) {
-        if (info.code == code) return &info;
+        if (info.code == code)
+            return &info;
     }
     return nullptr;
 }
@@ -109,8 +110,8 @@ const char* eventMessage(int code) {
 bool isEventCode(int code) { return find(code) != nullptr; }
 
 bool isStartCode(int code) {
-    return code == kTemplateStart || code == kPegStart || code == kCutStart ||
-           code == kLoopStart || code == kExtraStart || code == kIntraStart;
+    return code == kTemplateStart || code == kPegStart || code == kCutStart || code == kLoopStart ||
+           code == kExtraStart || code == kIntraStart;
 }
 
 bool isSuccessCode(int code) {

@@ -11,15 +11,19 @@ constexpr int kKnotsToTie = 4;
 
 int ExtracorporealEvaluator::update(float t, const FrameRecord& r) {
     const bool stripLost = r.taskStatus == 1;
-    if (t > kTimeLimit && stripLost) return kStripLostFinal;
-    if (!(r.taskFlag & 2) && knotCount >= kKnotsToTie) return kDone;
+    if (t > kTimeLimit && stripLost)
+        return kStripLostFinal;
+    if (!(r.taskFlag & 2) && knotCount >= kKnotsToTie)
+        return kDone;
     if ((r.taskFlag & 1) && t - lastKnotTime > kKnotSpacing) {
         ++knotCount;
         lastKnotTime = t;
         return knotCount;
     }
-    if (gap(t) > kLostSeconds) return stripLost ? kStripLostFinal : kToolsLost;
-    if (r.abortRequested) return kAbort;
+    if (gap(t) > kLostSeconds)
+        return stripLost ? kStripLostFinal : kToolsLost;
+    if (r.abortRequested)
+        return kAbort;
     return stripLost ? kStripLost : kRunning;
 }
 

@@ -22,11 +22,13 @@ int PegTransferEvaluator::update(float t, const FrameRecord& r) {
         return kAbort;
     }
     int result = judgeStatus != 0 ? kRefereeError : kRunning;
-    if (state == kFinished) return result;
+    if (state == kFinished)
+        return result;
     // Without a referee error the time limit does not end the exercise.
     if (t > kTimeLimit) {
         fixElapsed();
-        if (judgeStatus != 0) return kRefereeErrorFinal;
+        if (judgeStatus != 0)
+            return kRefereeErrorFinal;
     }
     if (r.taskStage / 10 == 1 && state == kSecondHalf && judgeStatus == 0) {
         fixElapsed();

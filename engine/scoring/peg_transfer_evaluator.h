@@ -29,8 +29,8 @@ public:
     int update(float t, const FrameRecord& r);
 
     int state = kFirstHalf;
-    float elapsed = 0.0f;   // exercise time fixed at a state change
-    int judgeStatus = 0;    // the referee's error status, never cleared
+    float elapsed = 0.0f;  // exercise time fixed at a state change
+    int judgeStatus = 0;   // the referee's error status, never cleared
     int16_t penaltyCount = 0;
     uint8_t falls = 0;
 

@@ -29,7 +29,8 @@ bool hasTip(const FrameRecord& r) {
 // Whole seconds (or points) of a float, towards zero; wide enough that no
 // score term overflows.
 long long whole(float x) {
-    if (!std::isfinite(x)) return 0;
+    if (!std::isfinite(x))
+        return 0;
     const double d = std::trunc(static_cast<double>(x));
     return static_cast<long long>(std::clamp(d, -1e12, 1e12));
 }
@@ -43,12 +44,12 @@ int16_t points(long long score) {
 int pegErrorCode(int judgeStatus, bool final) {
     int code;
     switch (judgeStatus) {
-        case 1: code = kPegTwoObjects; break;
-        case 102: code = kPegNoChange; break;
-        case 103: code = kPegWrongGet; break;
-        case 104: code = kPegWrongUp; break;
-        case 105: code = kPegTooManyLost; break;
-        default: code = kPegTaskFails; break;
+    case 1: code = kPegTwoObjects; break;
+    case 102: code = kPegNoChange; break;
+    case 103: code = kPegWrongGet; break;
+    case 104: code = kPegWrongUp; break;
+    case 105: code = kPegTooManyLost; break;
+    default: code = kPegTaskFails; break;
     }
     return final ? code + (kPegTwoObjectsFinal - kPegTwoObjects) : code;
 }
@@ -57,18 +58,14 @@ int pegErrorCode(int judgeStatus, bool final) {
 
 RecogServer::RecogServer(int taskType, int /*unused*/) : taskType_(taskType) {
     switch (taskType) {
-        case TASK_PEG_TRANSFER: pegTransfer_.reset(new PegTransferEvaluator(&history_)); break;
-        case TASK_CUTTING:
-        case TASK_TWO_CIRCLE: cutting_.reset(new CuttingEvaluator(&history_)); break;
-        case TASK_ENDO_LOOP: endoLoop_.reset(new EndoLoopEvaluator(&history_)); break;
-        case TASK_EXTRACORPOREAL:
-            extracorporeal_.reset(new ExtracorporealEvaluator(&history_));
-            break;
-        case TASK_INTRACORPOREAL:
-            intracorporeal_.reset(new IntracorporealEvaluator(&history_));
-            break;
-        case TASK_TEMPLATE: template_.reset(new TemplateEvaluator(&history_)); break;
-        default: break;
+    case TASK_PEG_TRANSFER: pegTransfer_.reset(new PegTransferEvaluator(&history_)); break;
+    case TASK_CUTTING:
+    case TASK_TWO_CIRCLE: cutting_.reset(new CuttingEvaluator(&history_)); break;
+    case TASK_ENDO_LOOP: endoLoop_.reset(new EndoLoopEvaluator(&history_)); break;
+    case TASK_EXTRACORPOREAL: extracorporeal_.reset(new ExtracorporealEvaluator(&history_)); break;
+    case TASK_INTRACORPOREAL: intracorporeal_.reset(new IntracorporealEvaluator(&history_)); break;
+    case TASK_TEMPLATE: template_.reset(new TemplateEvaluator(&history_)); break;
+    default: break;
     }
 }
 
@@ -80,47 +77,54 @@ void RecogServer::setScoring(int timeTarget, int numberOfPoints) {
 }
 
 EvaluatorBase* RecogServer::evaluator() {
-    if (pegTransfer_) return pegTransfer_.get();
-    if (cutting_) return cutting_.get();
-    if (endoLoop_) return endoLoop_.get();
-    if (extracorporeal_) return extracorporeal_.get();
-    if (intracorporeal_) return intracorporeal_.get();
-    if (template_) return template_.get();
+    if (pegTransfer_)
+        return pegTransfer_.get();
+    if (cutting_)
+        return cutting_.get();
+    if (endoLoop_)
+        return endoLoop_.get();
+    if (extracorporeal_)
+        return extracorporeal_.get();
+    if (intracorporeal_)
+        return intracorporeal_.get();
+    if (template_)
+        return template_.get();
     return nullptr;
 }
 
 bool RecogServer::armsOn(const FrameRecord& r) const {
     switch (taskType_) {
-        case TASK_CUTTING:
-        case TASK_TWO_CIRCLE: return r.exerciseReady || r.toolsReady;
-        case TASK_TEMPLATE: return true;
-        default: return r.exerciseReady != 0;
+    case TASK_CUTTING:
+    case TASK_TWO_CIRCLE: return r.exerciseReady || r.toolsReady;
+    case TASK_TEMPLATE: return true;
+    default: return r.exerciseReady != 0;
     }
 }
 
 int RecogServer::startCode() const {
     switch (taskType_) {
-        case TASK_PEG_TRANSFER: return kPegStart;
-        case TASK_CUTTING:
-        case TASK_TWO_CIRCLE: return kCutStart;
-        case TASK_ENDO_LOOP: return kLoopStart;
-        case TASK_EXTRACORPOREAL: return kExtraStart;
-        case TASK_INTRACORPOREAL: return kIntraStart;
-        case TASK_TEMPLATE: return kTemplateStart;
-        default: return kEventNone;
+    case TASK_PEG_TRANSFER: return kPegStart;
+    case TASK_CUTTING:
+    case TASK_TWO_CIRCLE: return kCutStart;
+    case TASK_ENDO_LOOP: return kLoopStart;
+    case TASK_EXTRACORPOREAL: return kExtraStart;
+    case TASK_INTRACORPOREAL: return kIntraStart;
+    case TASK_TEMPLATE: return kTemplateStart;
+    default: return kEventNone;
     }
 }
 
 // Starts the clock on the first frame that shows the instruments; that frame
 // and every frame before it report nothing.
 bool RecogServer::clockRunning(EvaluatorBase& e, const FrameRecord& r) {
-    if (e.started) return true;
+    if (e.started)
+        return true;
     bool starts;
     switch (taskType_) {
-        case TASK_EXTRACORPOREAL:
-        case TASK_INTRACORPOREAL: starts = r.toolsReady != 0; break;
-        case TASK_TEMPLATE: starts = hasTip(r); break;
-        default: starts = r.toolsReady && hasTip(r); break;
+    case TASK_EXTRACORPOREAL:
+    case TASK_INTRACORPOREAL: starts = r.toolsReady != 0; break;
+    case TASK_TEMPLATE: starts = hasTip(r); break;
+    default: starts = r.toolsReady && hasTip(r); break;
     }
     if (starts) {
         e.started = true;
@@ -134,10 +138,12 @@ ServerResult RecogServer::evaluate(const FrameRecord& record) {
     ServerResult s = emptyResult();
     history_.add(record.tools);
     EvaluatorBase* e = evaluator();
-    if (!e) return s;
+    if (!e)
+        return s;
 
     if (taskType_ == TASK_ENDO_LOOP) {
-        if (motionWindow_.size() >= kMotionFrames) motionWindow_.pop_front();
+        if (motionWindow_.size() >= kMotionFrames)
+            motionWindow_.pop_front();
         motionWindow_.push_back(record.motion != 0);
     }
 
@@ -152,20 +158,18 @@ ServerResult RecogServer::evaluate(const FrameRecord& record) {
     }
 
     switch (taskType_) {
-        case TASK_PEG_TRANSFER: return evaluatePegTransfer(record);
-        case TASK_CUTTING:
-        case TASK_TWO_CIRCLE: return evaluateCutting(record);
-        case TASK_ENDO_LOOP: return evaluateEndoLoop(record);
-        case TASK_EXTRACORPOREAL: return evaluateExtracorporeal(record);
-        case TASK_INTRACORPOREAL: return evaluateIntracorporeal(record);
-        case TASK_TEMPLATE: return evaluateTemplate(record);
-        default: return s;
+    case TASK_PEG_TRANSFER: return evaluatePegTransfer(record);
+    case TASK_CUTTING:
+    case TASK_TWO_CIRCLE: return evaluateCutting(record);
+    case TASK_ENDO_LOOP: return evaluateEndoLoop(record);
+    case TASK_EXTRACORPOREAL: return evaluateExtracorporeal(record);
+    case TASK_INTRACORPOREAL: return evaluateIntracorporeal(record);
+    case TASK_TEMPLATE: return evaluateTemplate(record);
+    default: return s;
     }
 }
 
-void RecogServer::addPaths(ServerResult& s) const {
-    history_.pathLengths(s.pathLeft, s.pathRight);
-}
+void RecogServer::addPaths(ServerResult& s) const { history_.pathLengths(s.pathLeft, s.pathRight); }
 
 void RecogServer::addSpeeds(ServerResult& s) const {
     s.speedLeft = history_.speed(ToolPathHistory::kLeft, s.maxSpeedLeft);
@@ -179,39 +183,44 @@ void RecogServer::addUsage(ServerResult& s) const {
 ServerResult RecogServer::evaluatePegTransfer(const FrameRecord& r) {
     ServerResult s = emptyResult();
     PegTransferEvaluator& ev = *pegTransfer_;
-    if (!clockRunning(ev, r)) return s;
+    if (!clockRunning(ev, r))
+        return s;
 
-    if (r.finishRequested) history_.setEndTime(r.tools.elementTime);
+    if (r.finishRequested)
+        history_.setEndTime(r.tools.elementTime);
     const float t = elapsed(r);
     s.time = t;
-    if (r.taskStatus > 0) ev.judgeStatus = r.taskStatus;
+    if (r.taskStatus > 0)
+        ev.judgeStatus = r.taskStatus;
     int state = ev.update(t, r);
-    if (r.toolsIdle) state = PegTransferEvaluator::kToolsLost;
-    if (r.finishRequested) state = PegTransferEvaluator::kDone;
+    if (r.toolsIdle)
+        state = PegTransferEvaluator::kToolsLost;
+    if (r.finishRequested)
+        state = PegTransferEvaluator::kDone;
 
     switch (state) {
-        case PegTransferEvaluator::kHalfDone: s.eventCode = kPegHalfDone; return s;
-        case PegTransferEvaluator::kRefereeError:
-            s.eventCode = static_cast<uint16_t>(pegErrorCode(ev.judgeStatus, false));
-            return s;
-        case PegTransferEvaluator::kDone: {
-            s.eventCode = kPegSuccess;
-            s.time = ev.elapsed != 0.0f ? ev.elapsed : t;
-            addPaths(s);
-            s.taskValue1 = ev.penaltyCount;
-            s.taskValue2 = ev.falls;
-            const long long penalty = static_cast<long long>(ev.penaltyCount) * 100 / 12;
-            s.points = points(static_cast<long long>(numberOfPoints_) - penalty + timeTarget_ -
-                              whole(s.time));
-            addSpeeds(s);
-            return s;
-        }
-        case PegTransferEvaluator::kRefereeErrorFinal:
-            s.eventCode = static_cast<uint16_t>(pegErrorCode(ev.judgeStatus, true));
-            break;
-        case PegTransferEvaluator::kToolsLost: s.eventCode = kPegToolsLost; break;
-        case PegTransferEvaluator::kAbort: s.eventCode = kPegAbort; break;
-        default: return s;
+    case PegTransferEvaluator::kHalfDone: s.eventCode = kPegHalfDone; return s;
+    case PegTransferEvaluator::kRefereeError:
+        s.eventCode = static_cast<uint16_t>(pegErrorCode(ev.judgeStatus, false));
+        return s;
+    case PegTransferEvaluator::kDone: {
+        s.eventCode = kPegSuccess;
+        s.time = ev.elapsed != 0.0f ? ev.elapsed : t;
+        addPaths(s);
+        s.taskValue1 = ev.penaltyCount;
+        s.taskValue2 = ev.falls;
+        const long long penalty = static_cast<long long>(ev.penaltyCount) * 100 / 12;
+        s.points =
+            points(static_cast<long long>(numberOfPoints_) - penalty + timeTarget_ - whole(s.time));
+        addSpeeds(s);
+        return s;
+    }
+    case PegTransferEvaluator::kRefereeErrorFinal:
+        s.eventCode = static_cast<uint16_t>(pegErrorCode(ev.judgeStatus, true));
+        break;
+    case PegTransferEvaluator::kToolsLost: s.eventCode = kPegToolsLost; break;
+    case PegTransferEvaluator::kAbort: s.eventCode = kPegAbort; break;
+    default: return s;
     }
     s.taskValue1 = -1.0f;
     s.taskValue2 = -1.0f;
@@ -224,27 +233,30 @@ ServerResult RecogServer::evaluatePegTransfer(const FrameRecord& r) {
 ServerResult RecogServer::evaluateCutting(const FrameRecord& r) {
     ServerResult s = emptyResult();
     CuttingEvaluator& ev = *cutting_;
-    if (!clockRunning(ev, r)) return s;
+    if (!clockRunning(ev, r))
+        return s;
 
-    if (r.finishRequested) history_.setEndTime(r.tools.elementTime);
+    if (r.finishRequested)
+        history_.setEndTime(r.tools.elementTime);
     const float t = elapsed(r);
     s.time = t;
     int state = ev.update(t, r);
     if (state != CuttingEvaluator::kRunning && state != CuttingEvaluator::kCircleCut)
         history_.setEndTime(r.tools.elementTime);
-    if (r.finishRequested) state = CuttingEvaluator::kDone;
+    if (r.finishRequested)
+        state = CuttingEvaluator::kDone;
 
     switch (state) {
-        case CuttingEvaluator::kRunning: return s;
-        case CuttingEvaluator::kCircleCut:
-            s.eventCode = kCutCircleCut;
-            history_.setEndTime(r.tools.elementTime);
-            return s;
-        case CuttingEvaluator::kDone: s.eventCode = kCutSuccess; break;
-        case CuttingEvaluator::kToolsLost: s.eventCode = kCutToolsLost; break;
-        case CuttingEvaluator::kNapkinLoose: s.eventCode = kCutNapkinLoose; break;
-        case CuttingEvaluator::kAbort: s.eventCode = kCutAbort; break;
-        default: return s;
+    case CuttingEvaluator::kRunning: return s;
+    case CuttingEvaluator::kCircleCut:
+        s.eventCode = kCutCircleCut;
+        history_.setEndTime(r.tools.elementTime);
+        return s;
+    case CuttingEvaluator::kDone: s.eventCode = kCutSuccess; break;
+    case CuttingEvaluator::kToolsLost: s.eventCode = kCutToolsLost; break;
+    case CuttingEvaluator::kNapkinLoose: s.eventCode = kCutNapkinLoose; break;
+    case CuttingEvaluator::kAbort: s.eventCode = kCutAbort; break;
+    default: return s;
     }
 
     history_.setEndTime(r.tools.elementTime);
@@ -273,13 +285,15 @@ ServerResult RecogServer::evaluateCutting(const FrameRecord& r) {
 ServerResult RecogServer::evaluateTemplate(const FrameRecord& r) {
     ServerResult s = emptyResult();
     TemplateEvaluator& ev = *template_;
-    if (!clockRunning(ev, r)) return s;
+    if (!clockRunning(ev, r))
+        return s;
 
     const float t = elapsed(r);
     s.time = t;
-    const int state = ev.state == TemplateEvaluator::kFinished ? TemplateEvaluator::kRunning
-                                                               : ev.update(t);
-    if (!r.finishRequested && state != TemplateEvaluator::kDone) return s;
+    const int state =
+        ev.state == TemplateEvaluator::kFinished ? TemplateEvaluator::kRunning : ev.update(t);
+    if (!r.finishRequested && state != TemplateEvaluator::kDone)
+        return s;
 
     history_.setEndTime(r.tools.elementTime);
     addPaths(s);
@@ -293,22 +307,24 @@ ServerResult RecogServer::evaluateTemplate(const FrameRecord& r) {
 ServerResult RecogServer::evaluateEndoLoop(const FrameRecord& r) {
     ServerResult s = emptyResult();
     EndoLoopEvaluator& ev = *endoLoop_;
-    if (!clockRunning(ev, r)) return s;
+    if (!clockRunning(ev, r))
+        return s;
 
     const float t = elapsed(r);
     s.time = t;
     ev.loopFlag = r.taskFlag != 0;
-    const bool motion = std::find(motionWindow_.begin(), motionWindow_.end(), true) !=
-                        motionWindow_.end();
+    const bool motion =
+        std::find(motionWindow_.begin(), motionWindow_.end(), true) != motionWindow_.end();
     int state = ev.update(t, r, motion);
-    if (r.finishRequested) state = EndoLoopEvaluator::kDone;
+    if (r.finishRequested)
+        state = EndoLoopEvaluator::kDone;
 
     switch (state) {
-        case EndoLoopEvaluator::kThreadCut: s.eventCode = kLoopThreadCut; return s;
-        case EndoLoopEvaluator::kDone: s.eventCode = kLoopSuccess; break;
-        case EndoLoopEvaluator::kToolsLost: s.eventCode = kLoopToolsLost; break;
-        case EndoLoopEvaluator::kAbort: s.eventCode = kLoopAbort; break;
-        default: return s;
+    case EndoLoopEvaluator::kThreadCut: s.eventCode = kLoopThreadCut; return s;
+    case EndoLoopEvaluator::kDone: s.eventCode = kLoopSuccess; break;
+    case EndoLoopEvaluator::kToolsLost: s.eventCode = kLoopToolsLost; break;
+    case EndoLoopEvaluator::kAbort: s.eventCode = kLoopAbort; break;
+    default: return s;
     }
 
     history_.setEndTime(r.tools.elementTime);
@@ -350,21 +366,24 @@ void RecogServer::addSutureFinal(ServerResult& s, const FrameRecord& r, bool suc
 ServerResult RecogServer::evaluateExtracorporeal(const FrameRecord& r) {
     ServerResult s = emptyResult();
     ExtracorporealEvaluator& ev = *extracorporeal_;
-    if (!clockRunning(ev, r)) return s;
+    if (!clockRunning(ev, r))
+        return s;
 
     const float t = elapsed(r);
     s.time = t;
     int state = ev.update(t, r);
-    if (state >= 1 && state <= 3) s.eventCode = static_cast<uint16_t>(kExtraTimeLimit + state);
-    if (r.finishRequested) state = ExtracorporealEvaluator::kDone;
+    if (state >= 1 && state <= 3)
+        s.eventCode = static_cast<uint16_t>(kExtraTimeLimit + state);
+    if (r.finishRequested)
+        state = ExtracorporealEvaluator::kDone;
 
     switch (state) {
-        case ExtracorporealEvaluator::kDone: s.eventCode = kExtraSuccess; break;
-        case ExtracorporealEvaluator::kToolsLost: s.eventCode = kExtraToolsLost; break;
-        case ExtracorporealEvaluator::kStripLost: s.eventCode = kExtraStripLost; return s;
-        case ExtracorporealEvaluator::kStripLostFinal: s.eventCode = kExtraStripLostFinal; break;
-        case ExtracorporealEvaluator::kAbort: s.eventCode = kExtraAbort; break;
-        default: return s;
+    case ExtracorporealEvaluator::kDone: s.eventCode = kExtraSuccess; break;
+    case ExtracorporealEvaluator::kToolsLost: s.eventCode = kExtraToolsLost; break;
+    case ExtracorporealEvaluator::kStripLost: s.eventCode = kExtraStripLost; return s;
+    case ExtracorporealEvaluator::kStripLostFinal: s.eventCode = kExtraStripLostFinal; break;
+    case ExtracorporealEvaluator::kAbort: s.eventCode = kExtraAbort; break;
+    default: return s;
     }
     addSutureFinal(s, r, s.eventCode == kExtraSuccess, ev);
     return s;
@@ -373,21 +392,24 @@ ServerResult RecogServer::evaluateExtracorporeal(const FrameRecord& r) {
 ServerResult RecogServer::evaluateIntracorporeal(const FrameRecord& r) {
     ServerResult s = emptyResult();
     IntracorporealEvaluator& ev = *intracorporeal_;
-    if (!clockRunning(ev, r)) return s;
+    if (!clockRunning(ev, r))
+        return s;
 
     const float t = elapsed(r);
     s.time = t;
     int state = ev.update(t, r);
-    if (state >= 1 && state <= 3) s.eventCode = static_cast<uint16_t>(kIntraTimeLimit + state);
-    if (r.finishRequested) state = IntracorporealEvaluator::kDone;
+    if (state >= 1 && state <= 3)
+        s.eventCode = static_cast<uint16_t>(kIntraTimeLimit + state);
+    if (r.finishRequested)
+        state = IntracorporealEvaluator::kDone;
 
     switch (state) {
-        case IntracorporealEvaluator::kDone: s.eventCode = kIntraSuccess; break;
-        case IntracorporealEvaluator::kToolsLost: s.eventCode = kIntraToolsLost; break;
-        case IntracorporealEvaluator::kAbort: s.eventCode = kIntraAbort; break;
-        case IntracorporealEvaluator::kStripLostFinal: s.eventCode = kIntraStripLostFinal; break;
-        case IntracorporealEvaluator::kStripLost: s.eventCode = kIntraStripLost; return s;
-        default: return s;
+    case IntracorporealEvaluator::kDone: s.eventCode = kIntraSuccess; break;
+    case IntracorporealEvaluator::kToolsLost: s.eventCode = kIntraToolsLost; break;
+    case IntracorporealEvaluator::kAbort: s.eventCode = kIntraAbort; break;
+    case IntracorporealEvaluator::kStripLostFinal: s.eventCode = kIntraStripLostFinal; break;
+    case IntracorporealEvaluator::kStripLost: s.eventCode = kIntraStripLost; return s;
+    default: return s;
     }
     addSutureFinal(s, r, s.eventCode == kIntraSuccess, ev);
     s.taskValue2 = ev.knotTimes[0];

@@ -10,7 +10,7 @@ constexpr int kWindow = 40;
 constexpr int kToolFramesCap = 10;
 constexpr int kIdleSamples = 300;
 constexpr float kIdleSeconds = 10.0f;
-constexpr float kMaxStepSeconds = 1.0f;     // longer steps are not movement
+constexpr float kMaxStepSeconds = 1.0f;  // longer steps are not movement
 constexpr float kSpeedWindowSeconds = 3.0f;
 constexpr float kSpeedMinSeconds = 2.0f;
 constexpr int kGapSearch = 40;
@@ -45,7 +45,8 @@ float pixelDistance(float ax, float ay, float bx, float by) {
 // shaft width gives no scale.
 bool stepMm(const Side& side, const ToolSample& a, const ToolSample& b, float& mm) {
     const float w = (side.width(a) + side.width(b)) * 0.5f;
-    if (!(w > 0.0f)) return false;
+    if (!(w > 0.0f))
+        return false;
     const float d = pixelDistance(static_cast<float>(side.x(a)), static_cast<float>(side.y(a)),
                                   static_cast<float>(side.x(b)), static_cast<float>(side.y(b)));
     mm = d * kShaftWidthMm / w;
@@ -54,8 +55,8 @@ bool stepMm(const Side& side, const ToolSample& a, const ToolSample& b, float& m
 
 // Adds the step between two samples of a tool to a stretch of movement when
 // it is short enough to be movement and has a scale.
-void addMovingStep(const Side& side, const ToolSample& earlier, const ToolSample& later,
-                   float& mm, float& seconds) {
+void addMovingStep(const Side& side, const ToolSample& earlier, const ToolSample& later, float& mm,
+                   float& seconds) {
     const float dt = later.elementTime - earlier.elementTime;
     float step;
     if (dt < kMaxStepSeconds && stepMm(side, earlier, later, step)) {
@@ -73,7 +74,8 @@ void ToolPathHistory::add(ToolSample sample) {
     raw_.push_back(sample);
     smoothed_.push_back(sample);
     smooth();
-    if (size() > 1 && hasAny(sample)) lastSeenIndex_ = size() - 1;
+    if (size() > 1 && hasAny(sample))
+        lastSeenIndex_ = size() - 1;
     if ((sample.leftToolTipX > 0 || sample.rightToolTipX > 0) && toolFrames_ < kToolFramesCap)
         ++toolFrames_;
 }
@@ -81,14 +83,16 @@ void ToolPathHistory::add(ToolSample sample) {
 void ToolPathHistory::smooth() {
     const int n = size();
     const int w = window_;
-    if (n < w) return;
+    if (n < w)
+        return;
 
     // A tip that jumps away for one frame while its neighbours stay close is
     // a tracking spike: put it back between them.
     for (const Side& side : kSides) {
         auto tipAt = [&](int i, cv::Point& p) {
             const ToolSample& s = smoothed_[i];
-            if (side.x(s) <= 0) return false;
+            if (side.x(s) <= 0)
+                return false;
             p = cv::Point(side.x(s), side.y(s));
             return true;
         };
@@ -97,13 +101,13 @@ void ToolPathHistory::smooth() {
             const bool hasP = tipAt(i + 1, p) || tipAt(i, p);
             const bool hasM = tipAt(i + 2, m);
             const bool hasQ = tipAt(i + 3, q) || tipAt(i + 4, q);
-            if (!hasP || !hasM || !hasQ) continue;
+            if (!hasP || !hasM || !hasQ)
+                continue;
             const float pq = pixelDistance(p.x, p.y, q.x, q.y);
             const float pm = pixelDistance(p.x, p.y, m.x, m.y);
             const float mq = pixelDistance(m.x, m.y, q.x, q.y);
             if (pq < pm && pq < mq) {
-                side.setTip(smoothed_[i + 2],
-                            static_cast<int>((p.x + q.x) * 0.5f + 0.5f),
+                side.setTip(smoothed_[i + 2], static_cast<int>((p.x + q.x) * 0.5f + 0.5f),
                             static_cast<int>((p.y + q.y) * 0.5f + 0.5f));
             }
         }
@@ -119,16 +123,19 @@ void ToolPathHistory::smooth() {
                 ++count;
             }
         }
-        if (count > 0) side.setWidth(smoothed_[n - w + 2], sum / count);
+        if (count > 0)
+            side.setWidth(smoothed_[n - w + 2], sum / count);
     }
 }
 
 bool ToolPathHistory::toolsIdle() const {
     const int n = size();
-    if (toolFrames_ < kToolFramesCap || n < kIdleSamples) return false;
+    if (toolFrames_ < kToolFramesCap || n < kIdleSamples)
+        return false;
     const float newest = raw_[n - 1].elementTime;
     for (int i = n - kIdleSamples; i < n; ++i) {
-        if (raw_[i].elementTime >= newest - kIdleSeconds && hasAny(raw_[i])) return false;
+        if (raw_[i].elementTime >= newest - kIdleSeconds && hasAny(raw_[i]))
+            return false;
     }
     return true;
 }
@@ -138,9 +145,11 @@ void ToolPathHistory::pathLengths(float& left, float& right) const {
     int previous[2] = {-1, -1};
     for (int i = 0; i < size(); ++i) {
         const ToolSample& s = smoothed_[i];
-        if (s.elementTime > endTime_) break;
+        if (s.elementTime > endTime_)
+            break;
         for (int k = 0; k < 2; ++k) {
-            if (!kSides[k].has(s)) continue;
+            if (!kSides[k].has(s))
+                continue;
             float mm;
             if (previous[k] >= 0 && stepMm(kSides[k], smoothed_[previous[k]], s, mm))
                 total[k] += mm;
@@ -153,7 +162,8 @@ void ToolPathHistory::pathLengths(float& left, float& right) const {
 
 float ToolPathHistory::speed(int tool, float& maximum) const {
     maximum = 0.0f;
-    if (tool != kLeft && tool != kRight) return 0.0f;
+    if (tool != kLeft && tool != kRight)
+        return 0.0f;
     const Side& side = kSides[tool];
 
     float sumMm = 0.0f;
@@ -161,8 +171,10 @@ float ToolPathHistory::speed(int tool, float& maximum) const {
     int later = -1;
     for (int i = size() - 1; i >= 1; --i) {
         const ToolSample& s = smoothed_[i];
-        if (s.elementTime > endTime_ || !side.has(s)) continue;
-        if (later >= 0) addMovingStep(side, s, smoothed_[later], sumMm, sumTime);
+        if (s.elementTime > endTime_ || !side.has(s))
+            continue;
+        if (later >= 0)
+            addMovingStep(side, s, smoothed_[later], sumMm, sumTime);
         later = i;
 
         // Fastest stretch ending at this sample.
@@ -174,13 +186,16 @@ float ToolPathHistory::speed(int tool, float& maximum) const {
             if (e.elementTime < kSpeedWindowSeconds ||
                 s.elementTime - e.elementTime > kSpeedWindowSeconds)
                 break;
-            if (!side.has(e)) continue;
-            if (next >= 0) addMovingStep(side, e, smoothed_[next], windowMm, windowTime);
+            if (!side.has(e))
+                continue;
+            if (next >= 0)
+                addMovingStep(side, e, smoothed_[next], windowMm, windowTime);
             next = k;
         }
         if (windowTime >= kSpeedMinSeconds) {
             const float v = windowMm / windowTime;
-            if (v > maximum) maximum = v;
+            if (v > maximum)
+                maximum = v;
         }
     }
     return sumTime != 0.0f ? sumMm / sumTime : 0.0f;
@@ -205,9 +220,11 @@ float ToolPathHistory::usage(float segmentLength, float timeLimit, float& timeSh
             distance[0] = distance[1] = 0.0f;
             previous[0] = previous[1] = -1;
         }
-        if (any) newestSeen = t;
+        if (any)
+            newestSeen = t;
         for (int k = 0; k < 2; ++k) {
-            if (!kSides[k].has(r)) continue;
+            if (!kSides[k].has(r))
+                continue;
             float mm;
             // A step without a usable width has no length; skip it as the
             // path and speed metrics do.
@@ -227,10 +244,12 @@ float ToolPathHistory::usage(float segmentLength, float timeLimit, float& timeSh
             }
             open = false;
         }
-        if (pastLimit) break;
+        if (pastLimit)
+            break;
     }
 
-    if (totalTime < 0.01f || leftTotal + rightTotal < 0.01f) return 0.0f;
+    if (totalTime < 0.01f || leftTotal + rightTotal < 0.01f)
+        return 0.0f;
     timeShare = leftTime / totalTime;
     return leftTotal / (leftTotal + rightTotal);
 }
@@ -244,13 +263,15 @@ void ToolPathHistory::interpolateGap(int index, cv::Point& left, cv::Point& righ
     for (int k = 0; k < 2; ++k) {
         const Side& side = kSides[k];
         *out[k] = cv::Point(-1, -1);
-        if (index < 0 || index >= size()) continue;
+        if (index < 0 || index >= size())
+            continue;
         const ToolSample& s = smoothed_[index];
         if (side.has(s)) {
             *out[k] = cv::Point(side.x(s), side.y(s));
             continue;
         }
-        if (index == 0) continue;
+        if (index == 0)
+            continue;
         int p = -1;
         const int stop = index - kGapSearch > 0 ? index - kGapSearch : 0;
         for (int i = index - 1; i > stop; --i) {
@@ -266,24 +287,26 @@ void ToolPathHistory::interpolateGap(int index, cv::Point& left, cv::Point& righ
                 break;
             }
         }
-        if (p < 0 || q < 0) continue;
+        if (p < 0 || q < 0)
+            continue;
         const ToolSample& a = smoothed_[p];
         const ToolSample& b = smoothed_[q];
         const float along = static_cast<float>(index - p + 1);
         const float span = static_cast<float>(q - p + 1);
-        out[k]->x = static_cast<int>(static_cast<float>(side.x(b) - side.x(a)) * along / span) +
-                    side.x(a);
-        out[k]->y = static_cast<int>(static_cast<float>(side.y(b) - side.y(a)) * along / span) +
-                    side.y(a);
+        out[k]->x =
+            static_cast<int>(static_cast<float>(side.x(b) - side.x(a)) * along / span) + side.x(a);
+        out[k]->y =
+            static_cast<int>(static_cast<float>(side.y(b) - side.y(a)) * along / span) + side.y(a);
     }
 }
 
-bool ToolPathHistory::lastKnown(bool left, cv::Point& tip, cv::Point& up, float& width,
-                                float span, float now) const {
+bool ToolPathHistory::lastKnown(bool left, cv::Point& tip, cv::Point& up, float& width, float span,
+                                float now) const {
     const Side side{left};
     for (int i = size() - 1; i >= 0; --i) {
         const ToolSample& s = raw_[i];
-        if (now - s.elementTime > span) return false;
+        if (now - s.elementTime > span)
+            return false;
         if (side.has(s)) {
             tip = cv::Point(side.x(s), side.y(s));
             up = left ? cv::Point(s.upLeftToolTipX, s.upLeftToolTipY)

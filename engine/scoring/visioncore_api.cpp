@@ -17,7 +17,8 @@ void* getRecogServer(int32_t taskType, int32_t unused) {
 
 ServerResult getServerRes(void* server, FrameRecord record) {
     try {
-        if (server) return static_cast<vc::RecogServer*>(server)->evaluate(record);
+        if (server)
+            return static_cast<vc::RecogServer*>(server)->evaluate(record);
     } catch (...) {
         // Nothing to report for a frame the server could not take.
     }
@@ -29,8 +30,7 @@ ServerResult getServerRes(void* server, FrameRecord record) {
 void freeRecogServer(void* server) {
     try {
         delete static_cast<vc::RecogServer*>(server);
-    } catch (...) {
-    }
+    } catch (...) {}
 }
 
 }  // extern "C"

@@ -16,8 +16,7 @@ constexpr float kKnotPusherGrey = 80.0f;
 
 // Mask pixel at (x, y) in entry-edge rows; outside the mask counts as shaft,
 // so a scan that runs off the image finds no edge there.
-bool isBackground(const cv::Mat& mask, int bottomEntry, int x, int y)
-{
+bool isBackground(const cv::Mat& mask, int bottomEntry, int x, int y) {
     if (x < 0 || y < 0 || x >= mask.cols || y >= mask.rows)
         return false;
     const int row = bottomEntry == 1 ? mask.rows - 1 - y : y;
@@ -28,8 +27,7 @@ bool isBackground(const cv::Mat& mask, int bottomEntry, int x, int y)
 // while the coordinate stays strictly inside (from - reach, from + reach) and
 // the image: upwards while below `upper`, downwards while above `lower`.
 template <class At>
-int scanOutwards(int from, int step, int lower, int upper, At at)
-{
+int scanOutwards(int from, int step, int lower, int upper, At at) {
     for (int v = from; step > 0 ? v < upper : v > lower; v += step)
         if (at(v))
             return v;
@@ -42,8 +40,7 @@ int scanOutwards(int from, int step, int lower, int upper, At at)
 // edge's own slope explains. Such a run at either end of the trace is cut off
 // at its turning point; otherwise the fitted edge tilts towards the face and
 // misses the tip corner by pixels.
-void dropTipFaceRuns(std::vector<cv::Point>& points, bool walkAlongX)
-{
+void dropTipFaceRuns(std::vector<cv::Point>& points, bool walkAlongX) {
     const int n = static_cast<int>(points.size());
     if (n < 8)
         return;
@@ -76,8 +73,7 @@ void dropTipFaceRuns(std::vector<cv::Point>& points, bool walkAlongX)
 
 void traceStripEdges(const cv::Mat& mask, std::vector<cv::Point>& e1, std::vector<cv::Point>& e2,
                      int mode, int bottomEntry, cv::Point a, cv::Point b, int reach,
-                     bool walkAlongX)
-{
+                     bool walkAlongX) {
     const int w = mask.cols;
     const int h = mask.rows;
     const int n = walkAlongX ? b.x - a.x + 1 : b.y - a.y + 1;
@@ -135,10 +131,9 @@ void traceStripEdges(const cv::Mat& mask, std::vector<cv::Point>& e1, std::vecto
 }
 
 LineEquation fitEdgeLine(bool walkAlongX, const std::vector<cv::Point>& edge, cv::Point a,
-                         cv::Point b)
-{
-    const int n = std::min<int>(walkAlongX ? b.x - a.x + 1 : b.y - a.y + 1,
-                                static_cast<int>(edge.size()));
+                         cv::Point b) {
+    const int n =
+        std::min<int>(walkAlongX ? b.x - a.x + 1 : b.y - a.y + 1, static_cast<int>(edge.size()));
     std::vector<cv::Point> points;
     points.reserve(std::max(n, 0));
     for (int i = 0; i < n; ++i)
@@ -159,8 +154,9 @@ LineEquation fitEdgeLine(bool walkAlongX, const std::vector<cv::Point>& edge, cv
     for (size_t j = 1; j < polygon.size(); ++j) {
         const cv::Point p = polygon[j - 1];
         const cv::Point q = polygon[j];
-        const LineEquation line = lineThroughPoints(static_cast<float>(p.x), static_cast<float>(p.y),
-                                                    static_cast<float>(q.x), static_cast<float>(q.y));
+        const LineEquation line =
+            lineThroughPoints(static_cast<float>(p.x), static_cast<float>(p.y),
+                              static_cast<float>(q.x), static_cast<float>(q.y));
         int count = 0;
         for (const cv::Point& pt : points)
             if (pointLineDistance(line, static_cast<float>(pt.x), static_cast<float>(pt.y)) <
@@ -188,8 +184,7 @@ LineEquation fitEdgeLine(bool walkAlongX, const std::vector<cv::Point>& edge, cv
     return best;
 }
 
-int classifySegmentBrightness(const cv::Mat& gray, int bottomEntry, cv::Point a, cv::Point b)
-{
+int classifySegmentBrightness(const cv::Mat& gray, int bottomEntry, cv::Point a, cv::Point b) {
     if (a.y >= b.y)
         return 2;
     float sum = 0.0f;

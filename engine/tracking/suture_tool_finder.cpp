@@ -23,8 +23,7 @@ struct BoxEnds {
     cv::Point2f e, n, p, q;
 };
 
-BoxEnds boxEnds(const cv::RotatedRect& box, bool leftSide)
-{
+BoxEnds boxEnds(const cv::RotatedRect& box, bool leftSide) {
     const std::array<cv::Point2f, 4> c = legacyBoxCorners(box);
     int ie = 0;
     for (int i = 1; i < 4; ++i)
@@ -46,8 +45,7 @@ BoxEnds boxEnds(const cv::RotatedRect& box, bool leftSide)
 }
 
 bool toolFromBox(const cv::RotatedRect& box, cv::Size frame, bool leftSide,
-                 SutureSegment& segment)
-{
+                 SutureSegment& segment) {
     const float w = static_cast<float>(frame.width);
     const float h = static_cast<float>(frame.height);
     const BoxEnds k = boxEnds(box, leftSide);
@@ -63,9 +61,9 @@ bool toolFromBox(const cv::RotatedRect& box, cv::Size frame, bool leftSide,
     }
     const int bottomBand = frame.height - truncToInt(0.07 * h);
     const bool atBottom = truncToInt(std::max(k.e.y, k.n.y)) >= bottomBand;
-    const bool atSide = leftSide
-                            ? truncToInt(std::min(k.e.x, k.n.x)) <= truncToInt(0.07 * w)
-                            : truncToInt(std::max(k.e.x, k.n.x)) >= frame.width - truncToInt(0.07 * w);
+    const bool atSide =
+        leftSide ? truncToInt(std::min(k.e.x, k.n.x)) <= truncToInt(0.07 * w)
+                 : truncToInt(std::max(k.e.x, k.n.x)) >= frame.width - truncToInt(0.07 * w);
     if (!atBottom && !atSide)
         return false;
     const cv::Point a(truncToInt((k.e.x + k.n.x) / 2.0f), truncToInt((k.e.y + k.n.y) / 2.0f));
@@ -77,25 +75,22 @@ bool toolFromBox(const cv::RotatedRect& box, cv::Size frame, bool leftSide,
     return true;
 }
 
-cv::Point clampInto(cv::Point p, const cv::Mat& image)
-{
+cv::Point clampInto(cv::Point p, const cv::Mat& image) {
     return {std::clamp(p.x, 0, image.cols - 1), std::clamp(p.y, 0, image.rows - 1)};
 }
 
 }  // namespace
 
-bool leftToolFromBox(const cv::RotatedRect& box, cv::Size frame, SutureSegment& segment)
-{
+bool leftToolFromBox(const cv::RotatedRect& box, cv::Size frame, SutureSegment& segment) {
     return toolFromBox(box, frame, true, segment);
 }
 
-bool rightToolFromBox(const cv::RotatedRect& box, cv::Size frame, SutureSegment& segment)
-{
+bool rightToolFromBox(const cv::RotatedRect& box, cv::Size frame, SutureSegment& segment) {
     return toolFromBox(box, frame, false, segment);
 }
 
-int refineSutureTip(const cv::RotatedRect& box, bool leftSide, cv::Point& tip, const cv::Mat& mask)
-{
+int refineSutureTip(const cv::RotatedRect& box, bool leftSide, cv::Point& tip,
+                    const cv::Mat& mask) {
     if (mask.empty())
         return -1;
     std::array<cv::Point, 4> p = rotatedRectCorners(box);

@@ -24,7 +24,6 @@ bool rightToolFromBox(const cv::RotatedRect& box, cv::Size frame, SutureSegment&
 // Looks for the instrument's own blob in the far fifth of the box and moves
 // the tip across the far short side to it. Returns the blob's width, or -1
 // (tip unchanged) when there is none.
-int refineSutureTip(const cv::RotatedRect& box, bool leftSide, cv::Point& tip,
-                    const cv::Mat& mask);
+int refineSutureTip(const cv::RotatedRect& box, bool leftSide, cv::Point& tip, const cv::Mat& mask);
 
 }  // namespace vc

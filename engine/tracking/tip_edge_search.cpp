@@ -28,8 +28,8 @@ struct GuideStrip {
 };
 
 // A point of `across` moved `shift` columns from its crossing with `edge`.
-bool shiftedCrossing(const LineEquation& across, const LineEquation& edge, int shift, cv::Point& out)
-{
+bool shiftedCrossing(const LineEquation& across, const LineEquation& edge, int shift,
+                     cv::Point& out) {
     float x = 0.0f, y = 0.0f;
     if (intersectLines(across, edge, x, y) != kLinesIntersect)
         return false;
@@ -41,8 +41,7 @@ bool shiftedCrossing(const LineEquation& across, const LineEquation& edge, int s
     return true;
 }
 
-LineEquation parallelThrough(const LineEquation& line, cv::Point p)
-{
+LineEquation parallelThrough(const LineEquation& line, cv::Point p) {
     const float x = static_cast<float>(p.x);
     const float y = static_cast<float>(p.y);
     return {line.kind, line.k, line.kind == 1 ? y - line.k * x : x - line.k * y};
@@ -50,8 +49,7 @@ LineEquation parallelThrough(const LineEquation& line, cv::Point p)
 
 // The far cross section at `row`, on the two strip sides g1 and g2.
 bool farSection(const LineEquation& guide, const LineEquation& g1, const LineEquation& g2, int row,
-                cv::Point& c1, cv::Point& c2)
-{
+                cv::Point& c1, cv::Point& c2) {
     const float r = static_cast<float>(row);
     const LineEquation across = perpendicularThroughPoint(guide, lineXAtRow(guide, r), r);
     return crossingRounded(across, g1, c1) && crossingRounded(across, g2, c2);
@@ -66,8 +64,7 @@ struct NearSection {
 };
 
 bool nearSection(const LineEquation& guide, const LineEquation& line1, const LineEquation& line2,
-                 int row, int margin, NearSection& out)
-{
+                 int row, int margin, NearSection& out) {
     const float r = static_cast<float>(row);
     out.px = lineXAtRow(guide, r);
     const LineEquation across = perpendicularThroughPoint(guide, out.px, r);
@@ -78,8 +75,7 @@ bool nearSection(const LineEquation& guide, const LineEquation& line1, const Lin
 }
 
 bool buildGuideStrip(const LineEquation& line1, const LineEquation& line2, int side,
-                     int bottomEntry, const cv::Mat& image, GuideStrip& strip)
-{
+                     int bottomEntry, const cv::Mat& image, GuideStrip& strip) {
     const int w = image.cols;
     const int h = image.rows;
     float midEntry = 0.0f, midHalf = 0.0f;
@@ -134,9 +130,7 @@ bool buildGuideStrip(const LineEquation& line1, const LineEquation& line2, int s
     if (endRow < startRow)
         return false;
 
-    auto toImage = [&](cv::Point p) {
-        return bottomEntry == 1 ? cv::Point(p.x, h - 1 - p.y) : p;
-    };
+    auto toImage = [&](cv::Point p) { return bottomEntry == 1 ? cv::Point(p.x, h - 1 - p.y) : p; };
     cv::Point c1, c2;
     if (!farSection(guide, g1, g2, endRow, c1, c2))
         return false;
@@ -156,24 +150,22 @@ bool buildGuideStrip(const LineEquation& line1, const LineEquation& line2, int s
 // The strip's pixels that come from inside the image: a strip may reach past
 // the border, where the warp fills in black, which must not count as
 // instrument.
-cv::Mat insideOfImage(const cv::Mat& image, const StripQuad& q)
-{
+cv::Mat insideOfImage(const cv::Mat& image, const StripQuad& q) {
     const cv::Mat all(image.size(), CV_8U, cv::Scalar(255));
     cv::Mat inside = warpQuadToImage(all, q.q0, q.q1, q.q2, q.q3);
     cv::threshold(inside, inside, 254, 255, cv::THRESH_BINARY);
     return inside;
 }
 
-void blackFrame(cv::Mat& image)
-{
+void blackFrame(cv::Mat& image) {
     cv::rectangle(image, cv::Rect(0, 0, image.cols, image.rows), cv::Scalar(0), 1);
 }
 
 // The first top-level contour that starts at the strip's near end (column 1,
 // inside the black frame), wider than 12 % of the strip and starting below
 // the given share of its height.
-bool nearEndBlob(const cv::Mat& mask, float minTopShare, std::vector<cv::Point>& blob, cv::Rect& box)
-{
+bool nearEndBlob(const cv::Mat& mask, float minTopShare, std::vector<cv::Point>& blob,
+                 cv::Rect& box) {
     cv::Mat work = mask.clone();
     std::vector<std::vector<cv::Point>> contours;
     std::vector<cv::Vec4i> hierarchy;
@@ -191,8 +183,7 @@ bool nearEndBlob(const cv::Mat& mask, float minTopShare, std::vector<cv::Point>&
 
 // Index of the corner with the largest x, the lower-numbered on ties,
 // skipping `except`.
-int rightmostCorner(const cv::Point2f (&corners)[4], int except)
-{
+int rightmostCorner(const cv::Point2f (&corners)[4], int except) {
     int best = -1;
     for (int i = 0; i < 4; ++i)
         if (i != except && (best < 0 || corners[i].x > corners[best].x))
@@ -208,8 +199,7 @@ int rightmostCorner(const cv::Point2f (&corners)[4], int except)
 // measures from that edge's corner of the tip face.
 cv::Point tipFromBlob(const std::vector<cv::Point>& blob, int trimmedEnd, bool pullBack,
                       int endShift, const GuideStrip& strip, int stripWidth, int side,
-                      cv::Point& upPoint, float& width)
-{
+                      cv::Point& upPoint, float& width) {
     const cv::RotatedRect box = cv::minAreaRect(blob);
     cv::Point2f corners[4];
     box.points(corners);
@@ -229,8 +219,9 @@ cv::Point tipFromBlob(const std::vector<cv::Point>& blob, int trimmedEnd, bool p
     // w - 1, a pixel or two short over a long strip: back to image pixels.
     const float columns = (corners[iMax].x + corners[i2].x) * 0.5f + 0.5f + endShift;
     const float stretch =
-        stripWidth > 1 ? static_cast<float>(cv::norm(strip.quad.q2 - strip.quad.q0)) / (stripWidth - 1)
-                       : 1.0f;
+        stripWidth > 1
+            ? static_cast<float>(cv::norm(strip.quad.q2 - strip.quad.q0)) / (stripWidth - 1)
+            : 1.0f;
     const float end = columns * stretch;
     upPoint = {truncToInt(strip.start.x + 0.5f), truncToInt(strip.start.y)};
     // Rounded, not truncated: truncating would push the tip off the shaft,
@@ -242,13 +233,13 @@ cv::Point tipFromBlob(const std::vector<cv::Point>& blob, int trimmedEnd, bool p
 
 cv::Point findTipByThreshold(const LineEquation& line1, const LineEquation& line2,
                              cv::Point& upPoint, float& width, int bottomEntry, int side,
-                             const cv::Mat& gray)
-{
+                             const cv::Mat& gray) {
     width = -1.0f;
     GuideStrip strip;
     if (!buildGuideStrip(line1, line2, side, bottomEntry, gray, strip))
         return kNoTip;
-    cv::Mat mask = warpQuadToImage(gray, strip.quad.q0, strip.quad.q1, strip.quad.q2, strip.quad.q3);
+    cv::Mat mask =
+        warpQuadToImage(gray, strip.quad.q0, strip.quad.q1, strip.quad.q2, strip.quad.q3);
     if (mask.empty())
         return kNoTip;
     const int h = mask.rows;
@@ -272,8 +263,7 @@ cv::Point findTipByThreshold(const LineEquation& line1, const LineEquation& line
 }
 
 cv::Point findTipBySobel(const LineEquation& line1, const LineEquation& line2, cv::Point& upPoint,
-                         float& width, int bottomEntry, int side, const cv::Mat& workMask)
-{
+                         float& width, int bottomEntry, int side, const cv::Mat& workMask) {
     width = -1.0f;
     GuideStrip strip;
     if (!buildGuideStrip(line1, line2, side, bottomEntry, workMask, strip))

@@ -21,14 +21,12 @@ constexpr float kGreyish = 96.0f;
 LineEquation rowLine(float row) { return {1, 0.0f, row}; }
 LineEquation columnLine(float col) { return {2, 0.0f, col}; }
 
-bool crossRow(const LineEquation& line, float row, float& x)
-{
+bool crossRow(const LineEquation& line, float row, float& x) {
     float y = row;
     return intersectLines(line, rowLine(row), x, y) == kLinesIntersect;
 }
 
-bool crossColumn(const LineEquation& line, float col, float& y)
-{
+bool crossColumn(const LineEquation& line, float col, float& y) {
     float x = col;
     return intersectLines(line, columnLine(col), x, y) == kLinesIntersect;
 }
@@ -38,14 +36,12 @@ struct RowCrossings {
 };
 
 bool crossingsAtEntryAndHalf(const LineEquation& line1, const LineEquation& line2, float half,
-                             RowCrossings& c)
-{
+                             RowCrossings& c) {
     return crossRow(line1, 0.0f, c.x1Entry) && crossRow(line2, 0.0f, c.x2Entry) &&
            crossRow(line1, half, c.x1Half) && crossRow(line2, half, c.x2Half);
 }
 
-bool inside(cv::Point p, const cv::Mat& image)
-{
+bool inside(cv::Point p, const cv::Mat& image) {
     return p.x >= 0 && p.x < image.cols && p.y >= 0 && p.y < image.rows;
 }
 
@@ -55,8 +51,7 @@ float length(cv::Point a, cv::Point b) { return static_cast<float>(cv::norm(b - 
 // centre line through its point at that row meets the two edges.
 bool crossSection(const LineEquation& centre, float row, const LineEquation& line1,
                   const LineEquation& line2, cv::Point& onLine1, cv::Point& onLine2,
-                  float& centreX)
-{
+                  float& centreX) {
     centreX = lineXAtRow(centre, row);
     const LineEquation across = perpendicularThroughPoint(centre, centreX, row);
     return crossingRounded(across, line1, onLine1) && crossingRounded(across, line2, onLine2);
@@ -64,13 +59,11 @@ bool crossSection(const LineEquation& centre, float row, const LineEquation& lin
 
 }  // namespace
 
-float lineXAtRow(const LineEquation& line, float row)
-{
+float lineXAtRow(const LineEquation& line, float row) {
     return line.kind == 2 ? line.k * row + line.b : (row - line.b) / line.k;
 }
 
-bool crossingRounded(const LineEquation& a, const LineEquation& b, cv::Point& out)
-{
+bool crossingRounded(const LineEquation& a, const LineEquation& b, cv::Point& out) {
     float x = 0.0f, y = 0.0f;
     if (intersectLines(a, b, x, y) != kLinesIntersect)
         return false;
@@ -78,8 +71,7 @@ bool crossingRounded(const LineEquation& a, const LineEquation& b, cv::Point& ou
     return true;
 }
 
-cv::Point2f pointFromEntry(const LineEquation& line, cv::Point2f start, float distance, int side)
-{
+cv::Point2f pointFromEntry(const LineEquation& line, cv::Point2f start, float distance, int side) {
     const float c2 = distance * distance;
     const float k2 = line.k * line.k + 1.0f;
     float dx, dy;
@@ -94,8 +86,7 @@ cv::Point2f pointFromEntry(const LineEquation& line, cv::Point2f start, float di
 }
 
 cv::Point stepFromEntry(const LineEquation& line, cv::Point2f start, float distance, int side,
-                        bool round)
-{
+                        bool round) {
     const cv::Point2f p = pointFromEntry(line, start, distance, side);
     if (round)
         return {roundToInt(p.x), roundToInt(p.y)};
@@ -107,8 +98,7 @@ namespace {
 // Both centre-line tests: the shaft must narrow from the entry edge to half
 // height (the loose form allows 20 % widening but bounds the crossings).
 bool centreLine(const LineEquation& line1, const LineEquation& line2, const cv::Mat& image,
-                bool loose, float& midEntry, float& midHalf)
-{
+                bool loose, float& midEntry, float& midHalf) {
     if (std::fabs(line1.k) < kMinSlope || std::fabs(line2.k) < kMinSlope)
         return false;
     // Two near-horizontal edges leaning opposite ways are not one shaft.
@@ -136,21 +126,17 @@ bool centreLine(const LineEquation& line1, const LineEquation& line2, const cv::
 }  // namespace
 
 bool centreLineByRows(const LineEquation& line1, const LineEquation& line2, const cv::Mat& image,
-                      float& midEntry, float& midHalf)
-{
+                      float& midEntry, float& midHalf) {
     return centreLine(line1, line2, image, false, midEntry, midHalf);
 }
 
 bool centreLineByRowsLoose(const LineEquation& line1, const LineEquation& line2,
-                           const cv::Mat& image, float& midEntry, float& midHalf)
-{
+                           const cv::Mat& image, float& midEntry, float& midHalf) {
     return centreLine(line1, line2, image, true, midEntry, midHalf);
 }
 
-void stripRowRange(const LineEquation& line1, const LineEquation& line2,
-                   const LineEquation& centre, int side, const cv::Mat& image, int margin,
-                   int& startRow, int& endRow)
-{
+void stripRowRange(const LineEquation& line1, const LineEquation& line2, const LineEquation& centre,
+                   int side, const cv::Mat& image, int margin, int& startRow, int& endRow) {
     const float w = static_cast<float>(image.cols);
     const float h = static_cast<float>(image.rows);
     startRow = truncToInt(0.05 * h);
@@ -187,8 +173,7 @@ void stripRowRange(const LineEquation& line1, const LineEquation& line2,
 
 bool buildProfileStrip(const LineEquation& line1, const LineEquation& line2, int side,
                        const cv::Mat& image, StripQuad& quad, int& startRow, int& endRow,
-                       float& startX, LineEquation& centre)
-{
+                       float& startX, LineEquation& centre) {
     float midEntry = 0.0f, midHalf = 0.0f;
     if (!centreLineByRows(line1, line2, image, midEntry, midHalf))
         return false;
@@ -228,9 +213,8 @@ bool buildProfileStrip(const LineEquation& line1, const LineEquation& line2, int
     return true;
 }
 
-cv::Point findTipByProfile(const LineEquation& line1, const LineEquation& line2,
-                           cv::Point& upPoint, int bottomEntry, int side, const cv::Mat& gray)
-{
+cv::Point findTipByProfile(const LineEquation& line1, const LineEquation& line2, cv::Point& upPoint,
+                           int bottomEntry, int side, const cv::Mat& gray) {
     StripQuad quad;
     int startRow = 0, endRow = 0;
     float startX = 0.0f;

@@ -24,8 +24,8 @@ struct StripQuad {
 
 // The tip on line 1 / line 2's shaft, in entry-edge rows, or kNoTip. The start
 // of the strip's centre line is written to upPoint when the strip was cut.
-cv::Point findTipByProfile(const LineEquation& line1, const LineEquation& line2,
-                           cv::Point& upPoint, int bottomEntry, int side, const cv::Mat& gray);
+cv::Point findTipByProfile(const LineEquation& line1, const LineEquation& line2, cv::Point& upPoint,
+                           int bottomEntry, int side, const cv::Mat& gray);
 
 bool buildProfileStrip(const LineEquation& line1, const LineEquation& line2, int side,
                        const cv::Mat& image, StripQuad& quad, int& startRow, int& endRow,
@@ -41,9 +41,8 @@ bool centreLineByRowsLoose(const LineEquation& line1, const LineEquation& line2,
 
 // Start and end row of a strip along `centre`, kept clear of the side border
 // the shaft enters through by `margin` columns.
-void stripRowRange(const LineEquation& line1, const LineEquation& line2,
-                   const LineEquation& centre, int side, const cv::Mat& image, int margin,
-                   int& startRow, int& endRow);
+void stripRowRange(const LineEquation& line1, const LineEquation& line2, const LineEquation& centre,
+                   int side, const cv::Mat& image, int margin, int& startRow, int& endRow);
 
 // Shared by the tip searches: the x of a line at a row and its crossing with
 // the perpendicular through a point, rounded.

@@ -49,25 +49,39 @@ struct ToolSide {
     std::vector<cv::Point>& tipPath;
 };
 
-ToolSide toolSide(FrameContext& c, int side)
-{
+ToolSide toolSide(FrameContext& c, int side) {
     if (side == kLeftSide)
-        return {c.leftToolFound,       c.leftToolKind,        c.leftTipWidth,
-                c.leftKindSamples,     c.leftTipSeen,         c.leftShaft,
-                c.leftTip,             c.leftUpPoint,         c.leftEdgeLines,
-                c.leftShaftBrightness, c.leftBrightnessCount, c.leftTipPath};
-    return {c.rightToolFound,       c.rightToolKind,        c.rightTipWidth,
-            c.rightKindSamples,     c.rightTipSeen,         c.rightShaft,
-            c.rightTip,             c.rightUpPoint,         c.rightEdgeLines,
-            c.rightShaftBrightness, c.rightBrightnessCount, c.rightTipPath};
+        return {c.leftToolFound,
+                c.leftToolKind,
+                c.leftTipWidth,
+                c.leftKindSamples,
+                c.leftTipSeen,
+                c.leftShaft,
+                c.leftTip,
+                c.leftUpPoint,
+                c.leftEdgeLines,
+                c.leftShaftBrightness,
+                c.leftBrightnessCount,
+                c.leftTipPath};
+    return {c.rightToolFound,
+            c.rightToolKind,
+            c.rightTipWidth,
+            c.rightKindSamples,
+            c.rightTipSeen,
+            c.rightShaft,
+            c.rightTip,
+            c.rightUpPoint,
+            c.rightEdgeLines,
+            c.rightShaftBrightness,
+            c.rightBrightnessCount,
+            c.rightTipPath};
 }
 
 int toRow(int bottomEntry, int height, int y) { return bottomEntry == 1 ? height - 1 - y : y; }
 
 // The other coordinate of a line at v: the column at row v when walking
 // along y, the row at column v when walking along x.
-bool lineAt(const LineEquation& l, bool alongX, float v, float& out)
-{
+bool lineAt(const LineEquation& l, bool alongX, float v, float& out) {
     const bool direct = alongX ? l.kind == 1 : l.kind == 2;
     if (direct)
         out = l.k * v + l.b;
@@ -83,11 +97,10 @@ bool lineAt(const LineEquation& l, bool alongX, float v, float& out)
 // traced once more along the axis of the first fit, from the segment's start
 // to just before the axis leaves the dark shaft, and fitted again; the first lines
 // stay when the second fit fails or the shaft reaches no further.
-void retraceAlongAxis(const cv::Mat& mask, bool alongX, int side, cv::Point first,
-                      cv::Point second, LineEquation& line1, LineEquation& line2,
+void retraceAlongAxis(const cv::Mat& mask, bool alongX, int side, cv::Point first, cv::Point second,
+                      LineEquation& line1, LineEquation& line2,
                       const std::function<void(cv::Point, cv::Point)>& traceAndFit,
-                      int bottomEntry)
-{
+                      int bottomEntry) {
     auto axisAt = [&](int v, cv::Point& p) {
         float u1 = 0.f, u2 = 0.f;
         if (!lineAt(line1, alongX, static_cast<float>(v), u1) ||
@@ -140,8 +153,7 @@ struct ShaftCandidates {
     std::array<ShaftCandidate, kMaxCandidates> items;
     int count = 0;
 
-    void insert(const ShaftCandidate& c)
-    {
+    void insert(const ShaftCandidate& c) {
         if (count == kMaxCandidates)
             return;
         int pos = count;
@@ -154,8 +166,7 @@ struct ShaftCandidates {
 };
 
 ToolTracker::ToolTracker(FrameContext* context, int bottomEntry, const ExerciseFlags& exerciseFlags)
-    : bottomEntry(bottomEntry), context(context), exerciseFlags(exerciseFlags)
-{
+    : bottomEntry(bottomEntry), context(context), exerciseFlags(exerciseFlags) {
     FrameContext& c = *context;
     c.toolFrameCount = 0;
     c.leftToolFound = c.rightToolFound = false;
@@ -176,20 +187,17 @@ ToolTracker::ToolTracker(FrameContext* context, int bottomEntry, const ExerciseF
     c.rightTipPath.clear();
 }
 
-bool ToolTracker::cuttingTask() const
-{
+bool ToolTracker::cuttingTask() const {
     return exerciseFlags[kFlagCircle] || exerciseFlags[kFlagTwoCircle];
 }
 
 bool ToolTracker::loopTask() const { return exerciseFlags[kFlagEndoLoop]; }
 
-bool ToolTracker::sutureTask() const
-{
+bool ToolTracker::sutureTask() const {
     return exerciseFlags[kFlagIntracorporeal] || exerciseFlags[kFlagExtracorporeal];
 }
 
-void ToolTracker::trackTools()
-{
+void ToolTracker::trackTools() {
     FrameContext& c = *context;
     const cv::Mat& quarter = c.quarterGray;
     if (!quarter.empty()) {
@@ -215,8 +223,9 @@ void ToolTracker::trackTools()
             for (int side = kLeftSide; side <= kRightSide; ++side) {
                 const int dir = side == kLeftSide ? 1 : -1;
                 const bool onEntryEdge = i >= sideSpan;
-                const int sx = onEntryEdge ? (side == kLeftSide ? i - sideSpan : w - 1 - (i - sideSpan))
-                                           : (side == kLeftSide ? 0 : w - 1);
+                const int sx = onEntryEdge
+                                   ? (side == kLeftSide ? i - sideSpan : w - 1 - (i - sideSpan))
+                                   : (side == kLeftSide ? 0 : w - 1);
                 const int sy = onEntryEdge ? 0 : sideSpan - i;
                 if (sx < 0 || sx >= w || !white(sx, sy))
                     continue;
@@ -243,8 +252,8 @@ void ToolTracker::trackTools()
                     const cv::Point end(sx + dir * j, sy + static_cast<int>(j * s + 0.5f));
                     const cv::Point lo = start.x <= end.x ? start : end;
                     const cv::Point hi = start.x <= end.x ? end : start;
-                    candidates[side].insert({lo.x, lo.y, hi.x, hi.y,
-                                             static_cast<float>(cv::norm(end - start))});
+                    candidates[side].insert(
+                        {lo.x, lo.y, hi.x, hi.y, static_cast<float>(cv::norm(end - start))});
                 }
             }
         }
@@ -260,8 +269,7 @@ void ToolTracker::trackTools()
     appendTipPaths();
 }
 
-void ToolTracker::selectShafts(const cv::Mat& mask, const ShaftCandidates& candidates, int side)
-{
+void ToolTracker::selectShafts(const cv::Mat& mask, const ShaftCandidates& candidates, int side) {
     if (candidates.count == 0)
         return;
     ToolSide t = toolSide(*context, side);
@@ -299,8 +307,8 @@ void ToolTracker::selectShafts(const cv::Mat& mask, const ShaftCandidates& candi
             }
         }
         const cv::Point border(roundToInt(bx), roundToInt(by));
-        const cv::Point inner = side == kLeftSide ? cv::Point(cand.x2, cand.y2)
-                                                  : cv::Point(cand.x1, cand.y1);
+        const cv::Point inner =
+            side == kLeftSide ? cv::Point(cand.x2, cand.y2) : cv::Point(cand.x1, cand.y1);
         if (isLineContinuous(mask, line, inner.x, inner.y, border.x, border.y, bottomEntry)) {
             t.found = true;
             t.shaft = {border.x * 4, border.y * 4, inner.x * 4, inner.y * 4};
@@ -308,8 +316,7 @@ void ToolTracker::selectShafts(const cv::Mat& mask, const ShaftCandidates& candi
     }
 }
 
-void ToolTracker::appendTipPaths()
-{
+void ToolTracker::appendTipPaths() {
     FrameContext& c = *context;
     for (int side : {kRightSide, kLeftSide}) {
         ToolSide t = toolSide(c, side);
@@ -322,8 +329,7 @@ void ToolTracker::appendTipPaths()
     }
 }
 
-void ToolTracker::resetLoopKinds()
-{
+void ToolTracker::resetLoopKinds() {
     FrameContext& c = *context;
     const bool anyKnown = c.leftToolKind != kToolKindUnknown || c.rightToolKind != kToolKindUnknown;
     const bool anyDark = c.leftToolKind == kToolKindDark || c.rightToolKind == kToolKindDark;
@@ -338,8 +344,7 @@ void ToolTracker::resetLoopKinds()
     }
 }
 
-void ToolTracker::locateTips(const cv::Mat& gray)
-{
+void ToolTracker::locateTips(const cv::Mat& gray) {
     if (gray.empty())
         return;
     if (loopTask())
@@ -352,8 +357,7 @@ void ToolTracker::locateTips(const cv::Mat& gray)
         c.leftToolKind = c.rightToolKind = kToolKindUnknown;
 }
 
-void ToolTracker::locateTip(const cv::Mat& gray, int side)
-{
+void ToolTracker::locateTip(const cv::Mat& gray, int side) {
     FrameContext& c = *context;
     ToolSide t = toolSide(c, side);
     if (!t.found || t.shaft.borderY == t.shaft.innerY)
@@ -405,12 +409,11 @@ void ToolTracker::locateTip(const cv::Mat& gray, int side)
     };
     traceAndFitBetween = [&](cv::Point from, cv::Point to) {
         std::vector<cv::Point> e1, e2;
-        traceStripEdges(mask, e1, e2, c.toolMode, bottomEntry, from, to,
-                        static_cast<int>(0.3 * w), alongX);
+        traceStripEdges(mask, e1, e2, c.toolMode, bottomEntry, from, to, static_cast<int>(0.3 * w),
+                        alongX);
         line1 = fitEdgeLine(alongX, e1, from, to);
         line2 = fitEdgeLine(alongX, e2, from, to);
-        if (side == kLeftSide && alongX && line1.kind == 1 && line2.kind == 1 &&
-            line2.b > line1.b)
+        if (side == kLeftSide && alongX && line1.kind == 1 && line2.kind == 1 && line2.b > line1.b)
             std::swap(line1, line2);
     };
     traceAndFit();
@@ -449,8 +452,8 @@ void ToolTracker::locateTip(const cv::Mat& gray, int side)
         // of this frame: the loop detector leaves it after the tracker ran, so
         // after a change of frame size it still has the old size, and its
         // pixels would be read with this frame's edge lines.
-        const bool workMaskUsable = !c.workMask.empty() && c.workMask.type() == CV_8UC1 &&
-                                    c.workMask.size() == gray.size();
+        const bool workMaskUsable =
+            !c.workMask.empty() && c.workMask.type() == CV_8UC1 && c.workMask.size() == gray.size();
         if (loopTask() && t.kind == kToolKindKnotPusher && workMaskUsable)
             tip = findTipBySobel(line1, line2, up, t.tipWidth, bottomEntry, side, c.workMask);
         else if (!cuttingTask())
@@ -474,8 +477,7 @@ void ToolTracker::locateTip(const cv::Mat& gray, int side)
     t.upPoint = {up.x, toRow(bottomEntry, h, up.y)};
 }
 
-void ToolTracker::trackToolsSuture()
-{
+void ToolTracker::trackToolsSuture() {
     FrameContext& c = *context;
     c.leftToolFound = c.rightToolFound = false;
     c.leftTip.x = c.rightTip.x = -1;
@@ -492,8 +494,7 @@ void ToolTracker::trackToolsSuture()
     findSutureTools(copy);
 }
 
-void ToolTracker::findSutureTools(cv::Mat& mask)
-{
+void ToolTracker::findSutureTools(cv::Mat& mask) {
     FrameContext& c = *context;
     const cv::Size frame = mask.size();
     const float w = static_cast<float>(frame.width);
@@ -562,16 +563,16 @@ void ToolTracker::findSutureTools(cv::Mat& mask)
     appendTipPaths();
 }
 
-void ToolTracker::setSutureLeftTool(cv::Point a, cv::Point b, float width)
-{
+void ToolTracker::setSutureLeftTool(cv::Point a, cv::Point b, float width) {
     FrameContext& c = *context;
     c.leftToolFound = true;
     c.leftTip = b;
     c.leftTipWidth = width;
     if (a.x < 0) {
         // Move the border end along the shaft onto the left border.
-        const LineEquation line = lineThroughPoints(static_cast<float>(a.x), static_cast<float>(a.y),
-                                                    static_cast<float>(b.x), static_cast<float>(b.y));
+        const LineEquation line =
+            lineThroughPoints(static_cast<float>(a.x), static_cast<float>(a.y),
+                              static_cast<float>(b.x), static_cast<float>(b.y));
         const float y = line.kind == 1 ? line.b : -line.b / line.k;
         a = {0, roundToInt(y)};
     }
@@ -579,8 +580,7 @@ void ToolTracker::setSutureLeftTool(cv::Point a, cv::Point b, float width)
 }
 
 bool ToolTracker::toolShaft(int side, ShaftSegment& shaft,
-                            std::array<LineEquation, 2>& edgeLines) const
-{
+                            std::array<LineEquation, 2>& edgeLines) const {
     ToolSide t = toolSide(*context, side);
     if (!t.found)
         return false;
@@ -589,18 +589,16 @@ bool ToolTracker::toolShaft(int side, ShaftSegment& shaft,
     return true;
 }
 
-bool ToolTracker::leftToolShaft(ShaftSegment& shaft, std::array<LineEquation, 2>& edgeLines) const
-{
+bool ToolTracker::leftToolShaft(ShaftSegment& shaft, std::array<LineEquation, 2>& edgeLines) const {
     return toolShaft(kLeftSide, shaft, edgeLines);
 }
 
-bool ToolTracker::rightToolShaft(ShaftSegment& shaft, std::array<LineEquation, 2>& edgeLines) const
-{
+bool ToolTracker::rightToolShaft(ShaftSegment& shaft,
+                                 std::array<LineEquation, 2>& edgeLines) const {
     return toolShaft(kRightSide, shaft, edgeLines);
 }
 
-bool ToolTracker::toolTip(int side, cv::Point& tip, cv::Point& upPoint, float& width) const
-{
+bool ToolTracker::toolTip(int side, cv::Point& tip, cv::Point& upPoint, float& width) const {
     ToolSide t = toolSide(*context, side);
     if (t.tip.x < 0)
         return false;
@@ -628,13 +626,11 @@ bool ToolTracker::toolTip(int side, cv::Point& tip, cv::Point& upPoint, float& w
     return true;
 }
 
-bool ToolTracker::leftToolTip(cv::Point& tip, cv::Point& upPoint, float& width) const
-{
+bool ToolTracker::leftToolTip(cv::Point& tip, cv::Point& upPoint, float& width) const {
     return toolTip(kLeftSide, tip, upPoint, width);
 }
 
-bool ToolTracker::rightToolTip(cv::Point& tip, cv::Point& upPoint, float& width) const
-{
+bool ToolTracker::rightToolTip(cv::Point& tip, cv::Point& upPoint, float& width) const {
     return toolTip(kRightSide, tip, upPoint, width);
 }
 

@@ -26,8 +26,8 @@ using ExerciseFlags = std::array<bool, kExerciseFlagCount>;
 
 // Instrument kinds of the ligating loop.
 constexpr int kToolKindUnknown = -1;
-constexpr int kToolKindDark = 2;         // scissors, graspers
-constexpr int kToolKindKnotPusher = 3;   // the bright knot pusher
+constexpr int kToolKindDark = 2;        // scissors, graspers
+constexpr int kToolKindKnotPusher = 3;  // the bright knot pusher
 
 enum ToolSideIndex { kLeftSide = 0, kRightSide = 1 };
 

@@ -15,15 +15,17 @@ namespace {
 // A point of the line at column x, to step away from. A vertical line has no
 // such point: it stands for the end of the line lying on x's side of it.
 cv::Point2f referenceAtColumn(const LineEquation& line, float x, cv::Point2f start) {
-    if (line.kind == 1) return {x, line.k * x + line.b};
-    if (line.k != 0.f) return {x, (x - line.b) / line.k};
+    if (line.kind == 1)
+        return {x, line.k * x + line.b};
+    if (line.k != 0.f)
+        return {x, (x - line.b) / line.k};
     return {x, x > line.b ? start.y + 1.f : start.y - 1.f};
 }
 
 // The two cross points at one end: one on the side of smaller x, one on the
 // side of larger x.
-void crossPoints(const LineEquation& perpendicular, cv::Point2f end, float smallerX,
-                 float largerX, cv::Point2f& low, cv::Point2f& high) {
+void crossPoints(const LineEquation& perpendicular, cv::Point2f end, float smallerX, float largerX,
+                 cv::Point2f& low, cv::Point2f& high) {
     low = stepAlongLine(perpendicular, end, referenceAtColumn(perpendicular, end.x + 40.f, end),
                         smallerX);
     high = stepAlongLine(perpendicular, end, referenceAtColumn(perpendicular, low.x - 40.f, end),
@@ -36,17 +38,18 @@ cv::Point roundPoint(cv::Point2f p) { return {roundToInt(p.x), roundToInt(p.y)};
 
 cv::Mat warpQuadToImage(const cv::Mat& image, cv::Point p0, cv::Point p1, cv::Point p2,
                         cv::Point /*p3*/) {
-    if (image.empty()) return cv::Mat();
+    if (image.empty())
+        return cv::Mat();
     const int width = truncToInt(cv::norm(p2 - p0));
     const int height = truncToInt(cv::norm(p1 - p0));
     const long long cross = static_cast<long long>(p2.x - p0.x) * (p1.y - p0.y) -
                             static_cast<long long>(p2.y - p0.y) * (p1.x - p0.x);
-    if (width < 2 || height < 2 || cross == 0) return cv::Mat();
+    if (width < 2 || height < 2 || cross == 0)
+        return cv::Mat();
 
     const cv::Point2f src[3] = {cv::Point2f(p0), cv::Point2f(p2), cv::Point2f(p1)};
-    const cv::Point2f dst[3] = {{0.f, 0.f},
-                                {static_cast<float>(width - 1), 0.f},
-                                {0.f, static_cast<float>(height - 1)}};
+    const cv::Point2f dst[3] = {
+        {0.f, 0.f}, {static_cast<float>(width - 1), 0.f}, {0.f, static_cast<float>(height - 1)}};
     const cv::Mat m = cv::getAffineTransform(src, dst);
     cv::Mat out(height, width, image.type(), cv::Scalar::all(0));
     cv::warpAffine(image, out, m, out.size(), cv::INTER_LINEAR, cv::BORDER_CONSTANT,
@@ -81,16 +84,18 @@ cv::Mat warpBandAroundBox(const cv::Mat& image, const cv::RotatedRect& box) {
 }
 
 bool isBandMostlyEmpty(const cv::Mat& band, int gapLimit) {
-    if (band.type() != CV_8UC1) return false;
+    if (band.type() != CV_8UC1)
+        return false;
     const int inner = band.cols - 2;
-    if (inner < 1) return false;
+    if (inner < 1)
+        return false;
     const int bottom = band.rows - 1;
-    const std::vector<int> counts =
-        sampleQuadProfile(band, kProfileCount, {1, bottom}, {1, 1}, {band.cols - 1, bottom},
-                          {band.cols - 1, 1});
+    const std::vector<int> counts = sampleQuadProfile(band, kProfileCount, {1, bottom}, {1, 1},
+                                                      {band.cols - 1, bottom}, {band.cols - 1, 1});
     int filled = 0, run = 0, longest = 0;
     for (int i = 0; i < inner; ++i) {
-        if (counts[i] > 9) ++filled;
+        if (counts[i] > 9)
+            ++filled;
         run = (counts[i] == 0) ? run + 1 : 0;
         longest = std::max(longest, run);
     }

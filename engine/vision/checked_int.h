@@ -14,15 +14,16 @@ namespace vc {
 constexpr int kIntLimit = 1000000000;
 
 inline int truncToInt(double v) {
-    if (std::isnan(v)) return -kIntLimit;
-    if (v >= kIntLimit) return kIntLimit;
-    if (v <= -kIntLimit) return -kIntLimit;
+    if (std::isnan(v))
+        return -kIntLimit;
+    if (v >= kIntLimit)
+        return kIntLimit;
+    if (v <= -kIntLimit)
+        return -kIntLimit;
     return static_cast<int>(v);
 }
 
 // "Round" in the engine's sense: add 0.5, then truncate toward zero.
-inline int roundToInt(double v) {
-    return truncToInt(v + 0.5);
-}
+inline int roundToInt(double v) { return truncToInt(v + 0.5); }
 
 }  // namespace vc

@@ -33,14 +33,14 @@ bool fillMask(const cv::Mat& colour, cv::Mat& mask, int colourClass, bool invert
 
 bool pixelInColourClass(int colourClass, unsigned char b, unsigned char g, unsigned char r) {
     switch (colourClass) {
-        case 1: return aboveF(g, 1.05f, b) && aboveD(g, 1.15, r) && g > 50;
-        case 2: return aboveF(r, 1.4f, b) && r > 100;
-        case 3: return aboveF(r, 1.9f, b) && aboveF(r, 1.9f, g) && r > 50;
-        case 4: return aboveF(r, 1.4f, b) && aboveF(r, 1.4f, g) && r > 100;
-        case 5: return aboveF(r, 1.4f, b) && aboveF(r, 1.4f, g) && r > 50;
-        case 6: return r > 110 || g < 50;
-        case 7: return aboveD(r, 1.2, g) && aboveF(r, 1.2f, b) && r > 100;
-        default: return false;
+    case 1: return aboveF(g, 1.05f, b) && aboveD(g, 1.15, r) && g > 50;
+    case 2: return aboveF(r, 1.4f, b) && r > 100;
+    case 3: return aboveF(r, 1.9f, b) && aboveF(r, 1.9f, g) && r > 50;
+    case 4: return aboveF(r, 1.4f, b) && aboveF(r, 1.4f, g) && r > 100;
+    case 5: return aboveF(r, 1.4f, b) && aboveF(r, 1.4f, g) && r > 50;
+    case 6: return r > 110 || g < 50;
+    case 7: return aboveD(r, 1.2, g) && aboveF(r, 1.2f, b) && r > 100;
+    default: return false;
     }
 }
 

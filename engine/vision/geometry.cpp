@@ -39,10 +39,12 @@ LineEquation fitSums(const cv::Point* points, int count, int kind, U u, V v) {
 
 LineEquation fitOfKind(const cv::Point* points, int count, int kind) {
     if (kind == 2)
-        return fitSums(points, count, 2, [](const cv::Point& p) { return p.y; },
-                       [](const cv::Point& p) { return p.x; });
-    return fitSums(points, count, kind, [](const cv::Point& p) { return p.x; },
-                   [](const cv::Point& p) { return p.y; });
+        return fitSums(
+            points, count, 2, [](const cv::Point& p) { return p.y; },
+            [](const cv::Point& p) { return p.x; });
+    return fitSums(
+        points, count, kind, [](const cv::Point& p) { return p.x; },
+        [](const cv::Point& p) { return p.y; });
 }
 
 // The line's other coordinate at value v of one axis: direct in the form whose
@@ -50,12 +52,14 @@ LineEquation fitOfKind(const cv::Point* points, int count, int kind) {
 // small to divide by. kindAlongV is the form in which v is independent (2 for
 // a row, 1 for a column).
 bool coordinateAt(const LineEquation& line, int kindAlongV, float v, float& out) {
-    if (line.kind != 1 && line.kind != 2) return false;
+    if (line.kind != 1 && line.kind != 2)
+        return false;
     if (line.kind == kindAlongV) {
         out = line.k * v + line.b;
         return true;
     }
-    if (std::fabs(line.k) < kMinSlope) return false;
+    if (std::fabs(line.k) < kMinSlope)
+        return false;
     out = (v - line.b) / line.k;
     return true;
 }
@@ -64,12 +68,13 @@ bool coordinateAt(const LineEquation& line, int kindAlongV, float v, float& out)
 // on the side itself, a crossing must lie within [colLo, colHi] x [rowLo,
 // rowHi]: for a segment that is its own extent, so that an axis-parallel
 // segment does not count a crossing of its line beyond its ends.
-bool crossesRectSides(const LineEquation& line, const cv::Rect& r, int colLo, int colHi,
-                      int rowLo, int rowHi) {
+bool crossesRectSides(const LineEquation& line, const cv::Rect& r, int colLo, int colHi, int rowLo,
+                      int rowHi) {
     const int rows[2] = {r.y, r.y + r.height};
     for (int row : rows) {
         float col = 0.f;
-        if (!coordinateAt(line, 2, static_cast<float>(row), col)) continue;
+        if (!coordinateAt(line, 2, static_cast<float>(row), col))
+            continue;
         const int c = roundToInt(col);
         if (c >= r.x && c <= r.x + r.width && c >= colLo && c <= colHi && row >= rowLo &&
             row <= rowHi)
@@ -78,7 +83,8 @@ bool crossesRectSides(const LineEquation& line, const cv::Rect& r, int colLo, in
     const int cols[2] = {r.x, r.x + r.width};
     for (int col : cols) {
         float row = 0.f;
-        if (!coordinateAt(line, 1, static_cast<float>(col), row)) continue;
+        if (!coordinateAt(line, 1, static_cast<float>(col), row))
+            continue;
         const int y = roundToInt(row);
         if (y >= r.y && y <= r.y + r.height && y >= rowLo && y <= rowHi && col >= colLo &&
             col <= colHi)
@@ -139,32 +145,38 @@ LineEquation perpendicularThroughPoint(const LineEquation& line, float x, float 
     else if (dx >= 0.f && dy < 0.f)
         alpha = std::atan(-dx / dy) + 3.f * kHalfPi;
     alpha += kHalfPi;
-    if (alpha > 2.f * kPi) alpha -= 2.f * kPi;
+    if (alpha > 2.f * kPi)
+        alpha -= 2.f * kPi;
     return lineAtAngle(alpha, x, y);
 }
 
 int intersectLines(const LineEquation& a, const LineEquation& b, float& x, float& y) {
     float ix = 0.f, iy = 0.f;
     if (a.kind == 1 && b.kind == 1) {
-        if (std::fabs(a.k - b.k) < 0.001f) return kLinesNoIntersection;
+        if (std::fabs(a.k - b.k) < 0.001f)
+            return kLinesNoIntersection;
         ix = (b.b - a.b) / (a.k - b.k);
         iy = a.k * ix + a.b;
     } else if (a.kind == 1 && b.kind == 2) {
-        if (std::fabs(1.f - b.k * a.k) < 0.001f) return kLinesNoIntersection;
+        if (std::fabs(1.f - b.k * a.k) < 0.001f)
+            return kLinesNoIntersection;
         iy = (a.k * b.b + a.b) / (1.f - a.k * b.k);
         ix = b.k * iy + b.b;
     } else if (a.kind == 2 && b.kind == 2) {
-        if (std::fabs(a.k - b.k) < 0.001f) return kLinesNoIntersection;
+        if (std::fabs(a.k - b.k) < 0.001f)
+            return kLinesNoIntersection;
         iy = (b.b - a.b) / (a.k - b.k);
         ix = a.k * iy + a.b;
     } else if (a.kind == 2 && b.kind == 1) {
-        if (std::fabs(1.f - b.k * a.k) < 0.001f) return kLinesNoIntersection;
+        if (std::fabs(1.f - b.k * a.k) < 0.001f)
+            return kLinesNoIntersection;
         iy = (b.k * a.b + b.b) / (1.f - a.k * b.k);
         ix = a.k * iy + a.b;
     } else {
         return kLinesNoIntersection;
     }
-    if (!std::isfinite(ix) || !std::isfinite(iy)) return kLinesNoIntersection;
+    if (!std::isfinite(ix) || !std::isfinite(iy))
+        return kLinesNoIntersection;
     x = ix;
     y = iy;
     return kLinesIntersect;
@@ -174,10 +186,12 @@ float pointLineDistance(const LineEquation& line, float x, float y) {
     // Kind 2 is kind 1 with the axes exchanged.
     const float u = (line.kind == 1) ? x : y;
     const float v = (line.kind == 1) ? y : x;
-    if (std::fabs(line.k) < 0.001f) return std::fabs(v - line.b);
+    if (std::fabs(line.k) < 0.001f)
+        return std::fabs(v - line.b);
     const float along = line.k * u + line.b - v;
     const float across = std::fabs((v - line.b) / line.k - u);
-    if (across < 0.01f) return 0.f;
+    if (across < 0.01f)
+        return 0.f;
     return std::sin(std::atan(std::fabs(along) / across)) * across;
 }
 
@@ -204,7 +218,8 @@ LineEquation fitLineToContour(const std::vector<cv::Point>& contour, int kind) {
 }
 
 LineEquation fitLineToPoints(const cv::Point* points, int count) {
-    if (points == nullptr || count < 0) count = 0;
+    if (points == nullptr || count < 0)
+        count = 0;
     long long sumDx = 0, sumDy = 0;
     for (int i = 1; i < count; ++i) {
         sumDx += std::llabs(static_cast<long long>(points[i].x) - points[i - 1].x);
@@ -220,7 +235,8 @@ LineEquation fitLineToPoints(const std::vector<cv::Point>& points) {
 
 LineEquation flipLineVertically(const LineEquation& line, int h) {
     const float last = static_cast<float>(h - 1);
-    if (line.kind == 1) return {1, -line.k, last - line.b};
+    if (line.kind == 1)
+        return {1, -line.k, last - line.b};
     return {2, -line.k, line.b + line.k * last};
 }
 
@@ -231,7 +247,8 @@ bool pointInRect(const cv::Rect& r, int x, int y) {
 std::array<cv::Point, 4> rotatedRectCorners(const cv::RotatedRect& box) {
     const std::array<cv::Point2f, 4> f = legacyBoxCorners(box);
     std::array<cv::Point, 4> c;
-    for (int i = 0; i < 4; ++i) c[i] = {truncToInt(f[i].x), truncToInt(f[i].y)};
+    for (int i = 0; i < 4; ++i)
+        c[i] = {truncToInt(f[i].x), truncToInt(f[i].y)};
 
     auto dist2 = [](const cv::Point& a, const cv::Point& b) {
         const double dx = a.x - b.x, dy = a.y - b.y;
@@ -239,16 +256,20 @@ std::array<cv::Point, 4> rotatedRectCorners(const cv::RotatedRect& box) {
     };
     int nearest = 1;
     for (int i = 2; i < 4; ++i)
-        if (dist2(c[i], c[0]) < dist2(c[nearest], c[0])) nearest = i;
+        if (dist2(c[i], c[0]) < dist2(c[nearest], c[0]))
+            nearest = i;
 
     std::array<cv::Point, 4> out;
     out[0] = c[0];
     out[1] = c[nearest];
     int next = 2;
     for (int i = 1; i < 4; ++i)
-        if (i != nearest) out[next++] = c[i];
-    if (out[1].y < out[0].y) std::swap(out[0], out[1]);
-    if (out[3].y < out[2].y) std::swap(out[2], out[3]);
+        if (i != nearest)
+            out[next++] = c[i];
+    if (out[1].y < out[0].y)
+        std::swap(out[0], out[1]);
+    if (out[3].y < out[2].y)
+        std::swap(out[2], out[3]);
     return out;
 }
 
@@ -267,13 +288,15 @@ bool segmentIntersectsRect(int x1, int y1, int x2, int y2, const cv::Rect& r) {
 }
 
 bool rectCentresSteady(const std::vector<cv::Rect>& rects, float maxDistance) {
-    if (rects.size() < 20) return false;
+    if (rects.size() < 20)
+        return false;
     for (int i = 0; i < 19; ++i) {
         const cv::Rect& a = rects[i];
         const cv::Rect& b = rects[i + 1];
         const float dx = static_cast<float>((a.x + a.width / 2) - (b.x + b.width / 2));
         const float dy = static_cast<float>((a.y + a.height / 2) - (b.y + b.height / 2));
-        if (std::sqrt(dx * dx + dy * dy) > maxDistance) return false;
+        if (std::sqrt(dx * dx + dy * dy) > maxDistance)
+            return false;
     }
     return true;
 }

@@ -14,8 +14,8 @@ namespace vc {
 // (int)(steps * 0.05 + 0.5) steps without a white pixel, and no step outside
 // the mask. flip = 1 reads row y as row height - 1 - y (rows counted from the
 // bottom edge). A mask of another type, or a line of neither kind, fails.
-bool isLineContinuous(const cv::Mat& mask, const LineEquation& line, int x1, int y1, int x2,
-                      int y2, int flip);
+bool isLineContinuous(const cv::Mat& mask, const LineEquation& line, int x1, int y1, int x2, int y2,
+                      int flip);
 
 // The highest and lowest contour points that lie on the line (the line's
 // column at the point's row, rounded, equals its x); (-1, -1) when there is

@@ -15,8 +15,9 @@ int sign(int v) { return v > 0 ? 1 : -1; }
 
 // Number of cross lines of the quadrilateral.
 int crossLineCount(cv::Point p0, cv::Point p2) {
-    const LineEquation first = lineThroughPoints(static_cast<float>(p0.x), static_cast<float>(p0.y),
-                                                 static_cast<float>(p2.x), static_cast<float>(p2.y));
+    const LineEquation first =
+        lineThroughPoints(static_cast<float>(p0.x), static_cast<float>(p0.y),
+                          static_cast<float>(p2.x), static_cast<float>(p2.y));
     return (first.kind == 1 ? std::abs(p2.x - p0.x) : std::abs(p2.y - p0.y)) + 1;
 }
 
@@ -73,7 +74,8 @@ void walkQuad(const cv::Mat& image, cv::Point p0, cv::Point p1, cv::Point p2, cv
             const int cv = roundToInt(cross.k * f(cu) + offsetOther);
             const int x = crossAlongX ? cu : cv;
             const int y = crossAlongX ? cv : cu;
-            if (x < 0 || y < 0 || x > image.cols - 1 || y > image.rows - 1) break;
+            if (x < 0 || y < 0 || x > image.cols - 1 || y > image.rows - 1)
+                break;
             visit(i, image.at<unsigned char>(y, x));
         }
         endLine(i);
@@ -85,7 +87,8 @@ void walkQuad(const cv::Mat& image, cv::Point p0, cv::Point p1, cv::Point p2, cv
 std::vector<int> sampleQuadProfile(const cv::Mat& image, int mode, cv::Point p0, cv::Point p1,
                                    cv::Point p2, cv::Point p3) {
     std::vector<int> profile(crossLineCount(p0, p2), 0);
-    if (image.type() != CV_8UC1) return profile;
+    if (image.type() != CV_8UC1)
+        return profile;
     walkQuad(
         image, p0, p1, p2, p3,
         [&](int i, unsigned char px) {
@@ -98,7 +101,8 @@ std::vector<int> sampleQuadProfile(const cv::Mat& image, int mode, cv::Point p0,
 std::vector<float> sampleQuadMeanProfile(const cv::Mat& image, cv::Point p0, cv::Point p1,
                                          cv::Point p2, cv::Point p3) {
     std::vector<float> profile(crossLineCount(p0, p2), 0.f);
-    if (image.type() != CV_8UC1) return profile;
+    if (image.type() != CV_8UC1)
+        return profile;
     int samples = 0;
     walkQuad(
         image, p0, p1, p2, p3,
@@ -107,7 +111,8 @@ std::vector<float> sampleQuadMeanProfile(const cv::Mat& image, cv::Point p0, cv:
             ++samples;
         },
         [&](int i) {
-            if (samples > 0) profile[i] /= static_cast<float>(samples);
+            if (samples > 0)
+                profile[i] /= static_cast<float>(samples);
             samples = 0;
         });
     return profile;
@@ -115,27 +120,32 @@ std::vector<float> sampleQuadMeanProfile(const cv::Mat& image, cv::Point p0, cv:
 
 int argMaxInt(const std::vector<int>& p, int lastIndex) {
     lastIndex = std::min(lastIndex, static_cast<int>(p.size()) - 1);
-    if (lastIndex < 1) return 0;
+    if (lastIndex < 1)
+        return 0;
     int best = 0;
     for (int i = 1; i <= lastIndex; ++i)
-        if (p[i] > p[best]) best = i;
+        if (p[i] > p[best])
+            best = i;
     return best;
 }
 
 float meanInRange(const std::vector<int>& p, int i, int j) {
-    if (p.empty()) return std::nanf("");
+    if (p.empty())
+        return std::nanf("");
     const int last = static_cast<int>(p.size()) - 1;
     const int lo = std::clamp(std::min(i, j), 0, last);
     const int hi = std::clamp(std::max(i, j), 0, last);
     float sum = 0.f;
-    for (int k = lo; k <= hi; ++k) sum += static_cast<float>(p[k]);
+    for (int k = lo; k <= hi; ++k)
+        sum += static_cast<float>(p[k]);
     return sum / static_cast<float>(hi - lo + 1);
 }
 
 float meanInt(const std::vector<int>& p, int n) {
     n = std::clamp(n, 0, static_cast<int>(p.size()));
     long long sum = 0;
-    for (int i = 0; i < n; ++i) sum += p[i];
+    for (int i = 0; i < n; ++i)
+        sum += p[i];
     return static_cast<float>(sum) / static_cast<float>(n);
 }
 
@@ -154,19 +164,22 @@ float pearsonCorrelation(const std::vector<int>& a, const std::vector<int>& b, i
     return cov / (std::sqrt(vb) * std::sqrt(va));
 }
 
-bool findProfileSegment(const std::vector<int>& p, int length, int scanLength, float t1,
-                        float t2, float t3, int& start, int& segmentLength) {
+bool findProfileSegment(const std::vector<int>& p, int length, int scanLength, float t1, float t2,
+                        float t3, int& start, int& segmentLength) {
     start = 0;
     segmentLength = 0;
     length = std::min(length, static_cast<int>(p.size()));
-    if (scanLength > length - 1) return false;
+    if (scanLength > length - 1)
+        return false;
     // state 0: waiting for a value above t1; -1: waiting for one below t2;
     // above 0: the stretch's start, waiting for a value above t3.
     int state = 0;
     for (int i = 0; i < scanLength; ++i) {
         const float v = static_cast<float>(p[i]);
-        if (state == 0 && v > t1) state = -1;
-        if (state == -1 && v < t2) state = i;
+        if (state == 0 && v > t1)
+            state = -1;
+        if (state == -1 && v < t2)
+            state = i;
         if (state > 0 && v > t3) {
             segmentLength = i - state;
             break;
@@ -179,18 +192,24 @@ bool findProfileSegment(const std::vector<int>& p, int length, int scanLength, f
 int findDeepestValley(const std::vector<int>& p, int from, int to, int minRise) {
     from = std::max(from, 0);
     to = std::min(to, static_cast<int>(p.size()));
-    if (to <= from) return -1;
+    if (to <= from)
+        return -1;
     int kept = -1;
     int i = from;
     int v = p[from];
     do {
-        while (i < to && p[i] >= v) v = p[i++];
-        if (i == to - 1) break;  // a drop at the very end has no rise after it
-        while (i < to && p[i] < v) v = p[i++];
+        while (i < to && p[i] >= v)
+            v = p[i++];
+        if (i == to - 1)
+            break;  // a drop at the very end has no rise after it
+        while (i < to && p[i] < v)
+            v = p[i++];
         const int valleyIndex = i - 1;
         const int valley = p[valleyIndex];
-        while (i < to && p[i] >= v) v = p[i++];
-        if (v - valley > minRise && (kept == -1 || valley < p[kept])) kept = valleyIndex;
+        while (i < to && p[i] >= v)
+            v = p[i++];
+        if (v - valley > minRise && (kept == -1 || valley < p[kept]))
+            kept = valleyIndex;
     } while (i < to);
     return kept;
 }

@@ -47,8 +47,8 @@ float pearsonCorrelation(const std::vector<int>& a, const std::vector<int>& b, i
 // only when the stretch starts at index 1 or later and has a length of at
 // least 1; start and length are written either way (start -1 when the scan
 // saw a value above t1 but none below t2 after it).
-bool findProfileSegment(const std::vector<int>& p, int length, int scanLength, float t1,
-                        float t2, float t3, int& start, int& segmentLength);
+bool findProfileSegment(const std::vector<int>& p, int length, int scanLength, float t1, float t2,
+                        float t3, int& start, int& segmentLength);
 
 // Index of the lowest valley between from and to (excluded) that the profile
 // rises out of by more than minRise on both climbs; -1 when there is none.

@@ -6,19 +6,24 @@ namespace vc {
 
 cv::RotatedRect toLegacyBox(const cv::RotatedRect& box) {
     float a = box.angle;
-    while (a >= 90.f) a -= 180.f;
-    while (a < -90.f) a += 180.f;
-    if (a < 0.f) return cv::RotatedRect(box.center, box.size, a);
+    while (a >= 90.f)
+        a -= 180.f;
+    while (a < -90.f)
+        a += 180.f;
+    if (a < 0.f)
+        return cv::RotatedRect(box.center, box.size, a);
     return cv::RotatedRect(box.center, cv::Size2f(box.size.height, box.size.width), a - 90.f);
 }
 
 cv::RotatedRect minAreaRectLegacy(const std::vector<cv::Point>& points) {
-    if (points.empty()) return cv::RotatedRect();
+    if (points.empty())
+        return cv::RotatedRect();
     return toLegacyBox(cv::minAreaRect(points));
 }
 
 cv::RotatedRect minAreaRectLegacy(const std::vector<cv::Point2f>& points) {
-    if (points.empty()) return cv::RotatedRect();
+    if (points.empty())
+        return cv::RotatedRect();
     return toLegacyBox(cv::minAreaRect(points));
 }
 

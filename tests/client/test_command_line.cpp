@@ -13,8 +13,9 @@ QStringList withProgram(QStringList values) {
 }
 
 TEST(CommandLine, ModeFollowsTheNumberOfValues) {
-    const StartMode modes[] = {StartMode::OfflineChooser, StartMode::OfflineChooser, StartMode::Window,
-                               StartMode::Window,         StartMode::Window,         StartMode::HiddenAnalysis,
+    const StartMode modes[] = {StartMode::OfflineChooser, StartMode::OfflineChooser,
+                               StartMode::Window,         StartMode::Window,
+                               StartMode::Window,         StartMode::HiddenAnalysis,
                                StartMode::HiddenAnalysis, StartMode::HiddenAnalysis};
     for (int n = 0; n < 8; ++n) {
         QStringList values;
@@ -51,20 +52,22 @@ TEST(CommandLine, PracticeRunsWithOneValueOrFour) {
     EXPECT_TRUE(one.EMPTY_TASK);
 
     TaskSettings four;
-    const LaunchValues window = takeCommandLine(withProgram({"Empty Task", "0", "0", "localuser"}), four, "");
+    const LaunchValues window =
+        takeCommandLine(withProgram({"Empty Task", "0", "0", "localuser"}), four, "");
     EXPECT_EQ(window.mode, StartMode::Window);
     EXPECT_TRUE(four.EMPTY_TASK);
     EXPECT_EQ(window.taskCode, 0);
     EXPECT_EQ(four.TYPE_TASK, 0);
     EXPECT_EQ(four.CLIENT_ID, "0");
     EXPECT_EQ(four.CLIENT_NAME, "localuser");
-    EXPECT_EQ(window.logLines, (QList<QByteArray>{"TaskName: Empty Task", "TaskId: 0", "ClientId: 0",
-                                                   "ClientName: localuser"}));
+    EXPECT_EQ(window.logLines, (QList<QByteArray>{"TaskName: Empty Task", "TaskId: 0",
+                                                  "ClientId: 0", "ClientName: localuser"}));
 }
 
 TEST(CommandLine, LongTaskCodeRunsAsTheGenericTaskAndKeepsItsDigits) {
     TaskSettings settings;
-    const LaunchValues launch = takeCommandLine(withProgram({"Timed", "1000004", "12"}), settings, "");
+    const LaunchValues launch =
+        takeCommandLine(withProgram({"Timed", "1000004", "12"}), settings, "");
     EXPECT_EQ(launch.TaskId, "1000004");
     EXPECT_EQ(launch.taskCode, 1000004);
     EXPECT_EQ(settings.TYPE_TASK, 1000004);
@@ -86,11 +89,12 @@ TEST(CommandLine, VideoAnalysisValues) {
         bool bands;
         bool file;
         const char* lastLog;
-    } cases[] = {{"file:/data/FLS-1 run.avi", "0", false, true, "GRAY_LINE: 0"},
-                 {"file:/data/FLS-1 run.avi", "1", true, true, "GRAY_LINE: 1"},
-                 {"file:/data/FLS-1 run.avi", "7x", true, true, "GRAY_LINE: 1"},
-                 {"file:/data/FLS-1 run.avi", nullptr, false, true, "VideoWay: file:/data/FLS-1 run.avi"},
-                 {"/data/run.avi", "0", false, false, "GRAY_LINE: 0"}};
+    } cases[] = {
+        {"file:/data/FLS-1 run.avi", "0", false, true, "GRAY_LINE: 0"},
+        {"file:/data/FLS-1 run.avi", "1", true, true, "GRAY_LINE: 1"},
+        {"file:/data/FLS-1 run.avi", "7x", true, true, "GRAY_LINE: 1"},
+        {"file:/data/FLS-1 run.avi", nullptr, false, true, "VideoWay: file:/data/FLS-1 run.avi"},
+        {"/data/run.avi", "0", false, false, "GRAY_LINE: 0"}};
     for (const auto& c : cases) {
         QStringList values{"TrayTask", "2", "10", "offline-video-analysis", c.videoWay};
         if (c.grayLine)
@@ -109,9 +113,10 @@ TEST(CommandLine, VideoAnalysisValues) {
 
 TEST(CommandLine, LongValuesAreCutToTheirFields) {
     TaskSettings settings;
-    const LaunchValues launch = takeCommandLine(
-        withProgram({QString(70, 'T'), "12345678x", "123456789", QString(80, 'N'), "file:" + QString(300, 'v')}),
-        settings, "");
+    const LaunchValues launch =
+        takeCommandLine(withProgram({QString(70, 'T'), "12345678x", "123456789", QString(80, 'N'),
+                                     "file:" + QString(300, 'v')}),
+                        settings, "");
     EXPECT_EQ(launch.TaskName, QByteArray(60, 'T'));
     EXPECT_EQ(launch.TaskId, "12345678");  // digits kept, the rest cut
     EXPECT_EQ(launch.ClientId, "12345");

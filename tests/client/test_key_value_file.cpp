@@ -46,8 +46,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         LookupCase{"FurtherEquals", "CAMERA=file:/v/a=b.avi\n", "CAMERA", true, "file:/v/a=b.avi"},
         LookupCase{"BlankBeforeEquals", "CAMERA =YES\n", "CAMERA", false, ""},
-        LookupCase{"BlankAfterEqualsKept", "CLIENT_NAME= Ann Lee \n", "CLIENT_NAME", true, " Ann Lee "},
-        LookupCase{"LongerKeyNeverMatches", "CAMERA2=YES\nCAMERA=file:x\n", "CAMERA", true, "file:x"},
+        LookupCase{"BlankAfterEqualsKept", "CLIENT_NAME= Ann Lee \n", "CLIENT_NAME", true,
+                   " Ann Lee "},
+        LookupCase{"LongerKeyNeverMatches", "CAMERA2=YES\nCAMERA=file:x\n", "CAMERA", true,
+                   "file:x"},
         LookupCase{"FirstDuplicateWins", "LANG=en\nLANG=ru\n", "LANG", true, "en"},
         LookupCase{"CaseSensitive", "lang=en\n", "LANG", false, ""},
         LookupCase{"CrLfStripped", "LANG=en\r\nCAMERA=YES\r\n", "CAMERA", true, "YES"},

@@ -66,7 +66,9 @@ TEST_P(ReadOptionsError, ShowsTheReasonAndKeepsTheSettings) {
     EXPECT_FALSE(files.langTexts.loaded());
 }
 
-QByteArray replaced(const char* from, const char* to) { return QByteArray(kGoodOptions).replace(from, to); }
+QByteArray replaced(const char* from, const char* to) {
+    return QByteArray(kGoodOptions).replace(from, to);
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ReadOptionsError,
@@ -74,10 +76,13 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"NoOptionsFile", QByteArray(), true, true, "Cann't open options.cfg"},
         ErrorCase{"BlankBeforeEquals", replaced("CAMERA=YES", "CAMERA =YES"), true, true,
                   "CAMERA; - this param is wrong!"},
-        ErrorCase{"CameraAndTaskWrong", replaced("CAMERA=YES", "CAMERA=no").replace("peg_transfer", "x"),
-                  true, true, "CAMERA;TYPE_TASK; - this param is wrong!"},
+        ErrorCase{"CameraAndTaskWrong",
+                  replaced("CAMERA=YES", "CAMERA=no").replace("peg_transfer", "x"), true, true,
+                  "CAMERA;TYPE_TASK; - this param is wrong!"},
         ErrorCase{"AllThreeWrong",
-                  replaced("CAMERA=YES", "CAMERA=0").replace("192.168.0.10", "1.2.3").replace("peg_transfer", ""),
+                  replaced("CAMERA=YES", "CAMERA=0")
+                      .replace("192.168.0.10", "1.2.3")
+                      .replace("peg_transfer", ""),
                   true, true, "CAMERA;SERVER_IP;TYPE_TASK; - this param is wrong!"},
         ErrorCase{"ServerIpTrailingBlank", replaced("192.168.0.10", "192.168.0.10 "), true, true,
                   "SERVER_IP; - this param is wrong!"},
@@ -85,10 +90,10 @@ INSTANTIATE_TEST_SUITE_P(
                   "SERVER_IP; - this param is wrong!"},
         // The checks judge the value as written, not what is kept of it: a
         // full-length address with a blank or a fourth digit after it stays wrong.
-        ErrorCase{"ServerIpBlankPastItsRoom", replaced("192.168.0.10", "192.168.100.100 "), true, true,
-                  "SERVER_IP; - this param is wrong!"},
-        ErrorCase{"ServerIpFourDigitsPastItsRoom", replaced("192.168.0.10", "192.168.100.1001"), true, true,
-                  "SERVER_IP; - this param is wrong!"},
+        ErrorCase{"ServerIpBlankPastItsRoom", replaced("192.168.0.10", "192.168.100.100 "), true,
+                  true, "SERVER_IP; - this param is wrong!"},
+        ErrorCase{"ServerIpFourDigitsPastItsRoom", replaced("192.168.0.10", "192.168.100.1001"),
+                  true, true, "SERVER_IP; - this param is wrong!"},
         ErrorCase{"TaskNameCase", replaced("peg_transfer", "Peg_transfer"), true, true,
                   "TYPE_TASK; - this param is wrong!"},
         ErrorCase{"ServiceUrlWithPath", kGoodOptions + "SERVICE_URL=http://host/x\n", true, true,
@@ -97,18 +102,21 @@ INSTANTIATE_TEST_SUITE_P(
                   "SERVICE_URL; - this param is wrong!"},
         // Cut to its field, a long address would name another host.
         ErrorCase{"ServiceUrlPastItsRoom",
-                  kGoodOptions + "SERVICE_URL=http://" + QByteArray("service.").repeated(30) + "example\n", true, true,
-                  "SERVICE_URL; - this param is wrong!"},
+                  kGoodOptions + "SERVICE_URL=http://" + QByteArray("service.").repeated(30) +
+                      "example\n",
+                  true, true, "SERVICE_URL; - this param is wrong!"},
         ErrorCase{"NoLangFile", replaced("LANG=en", "LANG=de"), true, true,
                   "texts/de.txt - cann't open lang file!"},
-        ErrorCase{"NoTargetFile", kGoodOptions, true, false, "texts/target.txt - cann't open target file!"}),
+        ErrorCase{"NoTargetFile", kGoodOptions, true, false,
+                  "texts/target.txt - cann't open target file!"}),
     [](const ::testing::TestParamInfo<ErrorCase>& info) { return std::string(info.param.name); });
 
 TEST(ReadOptions, ReadsEveryField) {
-    WorkFolder folder("LANG=en\r\nLANG=ru\r\nCAMERA=file:/videos/a=b!.avi\r\nSERVER_IP=999.999.999.999\r\n"
-                      "CLIENT_NAME=Ann Lee\r\nCLIENT_ID=17\r\nTYPE_TASK=ligating_loop\r\nCAM_WIDTH=1280\r\n"
-                      "CAM_HEIGHT=720px\r\nWIDTH_OF_SCREEN=0.75\r\nDEBUG_ORVEL=YES\r\nSYSTEM_DEBUG=yes\r\n"
-                      "DRAW_FPS=YES\r\nSAVEDATADEBUG=YES \r\nSERVICE_URL=http://127.0.0.1:8080/\r\n");
+    WorkFolder folder(
+        "LANG=en\r\nLANG=ru\r\nCAMERA=file:/videos/a=b!.avi\r\nSERVER_IP=999.999.999.999\r\n"
+        "CLIENT_NAME=Ann Lee\r\nCLIENT_ID=17\r\nTYPE_TASK=ligating_loop\r\nCAM_WIDTH=1280\r\n"
+        "CAM_HEIGHT=720px\r\nWIDTH_OF_SCREEN=0.75\r\nDEBUG_ORVEL=YES\r\nSYSTEM_DEBUG=yes\r\n"
+        "DRAW_FPS=YES\r\nSAVEDATADEBUG=YES \r\nSERVICE_URL=http://127.0.0.1:8080/\r\n");
     TaskSettings settings;
     settings.OFFLINE = true;
     OptionFiles files;
@@ -136,8 +144,10 @@ TEST(ReadOptions, ReadsEveryField) {
 }
 
 TEST(ReadOptions, AbsentValuesAndLongValues) {
-    WorkFolder folder("LANG=en\nCAMERA=YES\nSERVER_IP=1.2.3.4\nTYPE_TASK=circle_cutting\n"
-                      "CLIENT_ID=1234567\nCLIENT_NAME=" + QByteArray(70, 'n') + "\n");
+    WorkFolder folder(
+        "LANG=en\nCAMERA=YES\nSERVER_IP=1.2.3.4\nTYPE_TASK=circle_cutting\n"
+        "CLIENT_ID=1234567\nCLIENT_NAME=" +
+        QByteArray(70, 'n') + "\n");
     TaskSettings settings;
     OptionFiles files;
     ASSERT_TRUE(readOptions(folder.path(), settings, files, nullptr));
@@ -151,7 +161,8 @@ TEST(ReadOptions, AbsentValuesAndLongValues) {
 
     // A camera value whose "YES" lies past the field's room is still a
     // camera value; the field keeps what fits.
-    WorkFolder longCamera("LANG=en\nCAMERA=" + QByteArray(200, 'c') + "YES\nSERVER_IP=1.2.3.4\n"
+    WorkFolder longCamera("LANG=en\nCAMERA=" + QByteArray(200, 'c') +
+                          "YES\nSERVER_IP=1.2.3.4\n"
                           "TYPE_TASK=circle_cutting\n");
     QString error;
     ASSERT_TRUE(readOptions(longCamera.path(), settings, files, &error)) << error.toStdString();
@@ -162,9 +173,10 @@ TEST(ReadOptions, TaskTypeByExactName) {
     const struct {
         const char* name;
         int type;
-    } cases[] = {{"peg_transfer", 1},   {"precision_cutting", 2}, {"ligating_loop", 3},
-                 {"intracorporeal_suture", 5}, {"circle_cutting", 6}, {"extracorporeal_suture", 0},
-                 {"peg_transfer ", 0}, {"", 0}};
+    } cases[] = {{"peg_transfer", 1},   {"precision_cutting", 2},
+                 {"ligating_loop", 3},  {"intracorporeal_suture", 5},
+                 {"circle_cutting", 6}, {"extracorporeal_suture", 0},
+                 {"peg_transfer ", 0},  {"", 0}};
     for (const auto& c : cases)
         EXPECT_EQ(taskTypeOfName(c.name), c.type) << c.name;
 }

@@ -38,17 +38,21 @@ protected:
 TEST_F(WebService, OnlineStartAsksInOrderWithTheTaskCode) {
     // A launch with task code 1000004 runs the generic task, yet every
     // address carries the code.
-    const LaunchValues launch = takeCommandLine({"OrvelZethClient", "Timed", "1000004", "7"}, settings, "");
+    const LaunchValues launch =
+        takeCommandLine({"OrvelZethClient", "Timed", "1000004", "7"}, settings, "");
     ASSERT_EQ(taskTypeForCode(settings.TYPE_TASK), 500);
     const int code = launch.taskCode;
     settings.VIDEO_MODE = true;
     service.answer("/add_orvel/repeat/10/1000004/", "ok");
     service.answer("/setup/version", "2.5");
     service.answer("/add_orvel/runtask/start/7/1000004/", "RUN42");
-    service.answer("/add_orvel/target/7/1000004/",
-                   R"([{"Timelimit":"300","Timetarget":"120","Number_of_points":"80","ambidex":"50"}])");
-    service.answer("/add_orvel/stat/7/1000004/", R"([{"attempt":"1","time":"95"},{"attempt":"2","time":"90"}])");
-    service.answer("/add_orvel/endinfo/7/1000004/", R"({"lang":"rus","course":"Basics","attempt":"2"})");
+    service.answer(
+        "/add_orvel/target/7/1000004/",
+        R"([{"Timelimit":"300","Timetarget":"120","Number_of_points":"80","ambidex":"50"}])");
+    service.answer("/add_orvel/stat/7/1000004/",
+                   R"([{"attempt":"1","time":"95"},{"attempt":"2","time":"90"}])");
+    service.answer("/add_orvel/endinfo/7/1000004/",
+                   R"({"lang":"rus","course":"Basics","attempt":"2"})");
     service.answer("/add_orvel/cam/7/", R"([{"current_cam_no":"2"}])");
 
     client.reportRepeat(code);
@@ -68,9 +72,9 @@ TEST_F(WebService, OnlineStartAsksInOrderWithTheTaskCode) {
 
     EXPECT_EQ(service.requests(),
               (QList<QByteArray>{"/add_orvel/repeat/10/1000004/", "/setup/version",
-                                 "/add_orvel/runtask/start/7/1000004/", "/add_orvel/target/7/1000004/",
-                                 "/add_orvel/stat/7/1000004/", "/add_orvel/endinfo/7/1000004/",
-                                 "/add_orvel/cam/7/"}));
+                                 "/add_orvel/runtask/start/7/1000004/",
+                                 "/add_orvel/target/7/1000004/", "/add_orvel/stat/7/1000004/",
+                                 "/add_orvel/endinfo/7/1000004/", "/add_orvel/cam/7/"}));
 }
 
 TEST_F(WebService, CameraAndTargetAnswersLoseTheirFirstAndLastByte) {
@@ -115,7 +119,8 @@ TEST_F(WebService, StatisticsLoseTheirSigns) {
         client.putStatistic(7, "ab-c1", c.statistics);
         ASSERT_EQ(service.requests().size(), 1);
         // The run id keeps its "-": only the statistics are rewritten.
-        EXPECT_EQ(service.requests()[0], "/add_orvel/runtask/put_statistic/7/ab-c1/" + c.sent + "/");
+        EXPECT_EQ(service.requests()[0],
+                  "/add_orvel/runtask/put_statistic/7/ab-c1/" + c.sent + "/");
     }
     EXPECT_EQ(WebServiceClient::withoutSigns("5-"), "5");
 }
@@ -134,7 +139,8 @@ TEST_F(WebService, RefusalsAndAnswersThatAreDroppedOrKept) {
     client.stopRun(7, "R1");
     client.reportCamera(7, 2);
     EXPECT_EQ(client.lastAnswer(), "ok");  // neither answer is kept
-    EXPECT_EQ(service.requests(), (QList<QByteArray>{"/add_orvel/runtask/stop/7/R1/", "/add_orvel/cam/7/2/"}));
+    EXPECT_EQ(service.requests(),
+              (QList<QByteArray>{"/add_orvel/runtask/stop/7/R1/", "/add_orvel/cam/7/2/"}));
 
     service.clearRequests();
     client.reportRepeat(5);  // not a video analysis: nothing is sent
@@ -166,15 +172,16 @@ TEST_F(WebService, FailedOrLateAnswersAreEmpty) {
     // once more when the connection drops before any answer.)
     QList<QByteArray> requests = service.requests();
     requests.removeAll("/add_orvel/cam/7/");
-    EXPECT_EQ(requests, (QList<QByteArray>{"/add_orvel/runtask/start/7/1/", "/setup/version",
-                                           "/add_orvel/runtask/pauseoff/7/R/", "/add_orvel/target/7/9/"}));
+    EXPECT_EQ(requests,
+              (QList<QByteArray>{"/add_orvel/runtask/start/7/1/", "/setup/version",
+                                 "/add_orvel/runtask/pauseoff/7/R/", "/add_orvel/target/7/9/"}));
     service.answer("/setup/version", "3.0");
     EXPECT_FLOAT_EQ(client.remoteVersion(), 3.0f);
 }
 
 TEST_F(WebService, IdentifiersOutsideTheSafeSetAreNeverSent) {
-    for (const QByteArray& id : {QByteArray("7/x"), QByteArray("7?a"), QByteArray("7#"), QByteArray("a b"),
-                                 QByteArray("..")}) {
+    for (const QByteArray& id : {QByteArray("7/x"), QByteArray("7?a"), QByteArray("7#"),
+                                 QByteArray("a b"), QByteArray("..")}) {
         settings.CLIENT_ID = id;
         service.clearRequests();
         EXPECT_EQ(client.startRun(7, 1), "no") << id.constData();  // the run is refused
@@ -189,8 +196,11 @@ TEST_F(WebService, IdentifiersOutsideTheSafeSetAreNeverSent) {
     const struct {
         QByteArray answer;
         QByteArray result;
-    } runIds[] = {{"R-1_x", "R-1_x"},       {"", ""},   {"12/../x", "no"},
-                  {"1234 5", "no"},          {"123456789/x", "123456789/x"},  // the run id is nine characters
+    } runIds[] = {{"R-1_x", "R-1_x"},
+                  {"", ""},
+                  {"12/../x", "no"},
+                  {"1234 5", "no"},
+                  {"123456789/x", "123456789/x"},  // the run id is nine characters
                   {"42\n", "no"}};
     for (const auto& r : runIds) {
         service.answer("/add_orvel/runtask/start/7/1/", r.answer);
@@ -212,7 +222,8 @@ TEST(WebServiceDefaults, ServiceIsGivenThirtyFiveSeconds) {
 
 TEST_F(WebService, AddressesTheWindowUsesItself) {
     EXPECT_EQ(path(client.onceMoreRepeatAddress("7", 1000004)), "/add_orvel/repeat/7/1000004/");
-    EXPECT_EQ(path(client.statisticsPageAddress(1000004)), "/run/tasks.php?task_no=1000004&query=1&on_stat=1");
+    EXPECT_EQ(path(client.statisticsPageAddress(1000004)),
+              "/run/tasks.php?task_no=1000004&query=1&on_stat=1");
     EXPECT_EQ(path(client.installerAddress()), "/setup/orvel-zeth.exe");
     // A URL that does not fit its room is not formed, nor sent.
     service.clearRequests();

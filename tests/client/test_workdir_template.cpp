@@ -14,20 +14,38 @@ QString runFile(const char* name) { return QDir(QStringLiteral(ORVEL_RUN_DIR)).f
 TEST(WorkdirTemplate, LanguageFileCarriesEveryKeyThatIsLookedUp) {
     KeyValueFile texts(runFile("texts/en.txt"));
     ASSERT_TRUE(texts.loaded());
-    const char* screens[] = {"INTERFACE_CANCEL", "INTERFACE_CONTINUE", "INTERFACE_FINISH",
-                             "INTERFACE_PAUSE", "INTERFACE_RESUME", "INTERFACE_REALSTART",
-                             "INTERFACE_START_TASK", "STOP_AND_SAVE", "PRESS_STOP_AND_SAVE",
-                             "PRINT", "SAVEVIDEO", "SAVE", "ERROR", "TASKABORT",
-                             "MESSAGE_ERRORTIMELIMIT", "MESSAGE_LOSEINSTR", "MESSAGE_2OBJECT",
-                             "MESSAGE_TAKFAIL", "MESSAGE_NOCHANGEINSTR", "MESSAGE_WRONGINSTRGET",
-                             "MESSAGE_WRONGINSTRUP", "MMESSAGE_LOSTPEG", "MESSAGE_LOSTPEG",
-                             "PENALTY", "SCISSORS"};
+    const char* screens[] = {"INTERFACE_CANCEL",
+                             "INTERFACE_CONTINUE",
+                             "INTERFACE_FINISH",
+                             "INTERFACE_PAUSE",
+                             "INTERFACE_RESUME",
+                             "INTERFACE_REALSTART",
+                             "INTERFACE_START_TASK",
+                             "STOP_AND_SAVE",
+                             "PRESS_STOP_AND_SAVE",
+                             "PRINT",
+                             "SAVEVIDEO",
+                             "SAVE",
+                             "ERROR",
+                             "TASKABORT",
+                             "MESSAGE_ERRORTIMELIMIT",
+                             "MESSAGE_LOSEINSTR",
+                             "MESSAGE_2OBJECT",
+                             "MESSAGE_TAKFAIL",
+                             "MESSAGE_NOCHANGEINSTR",
+                             "MESSAGE_WRONGINSTRGET",
+                             "MESSAGE_WRONGINSTRUP",
+                             "MMESSAGE_LOSTPEG",
+                             "MESSAGE_LOSTPEG",
+                             "PENALTY",
+                             "SCISSORS"};
     for (const char* key : screens)
         EXPECT_FALSE(texts.text(key).isEmpty()) << key;
     // The result screen looks these up plain and with "_RUS".
-    const char* result[] = {"EXIT", "ONCE_MORE", "ATTEMPT", "TIME", "sec", "USER", "POINTS",
-                            "Time", "DROPPED", "Precision", "LEFT", "RIGHT", "llast", "ltarget",
-                            "Ambidexterity", "MAXSPEED", "SPEED", "PATH", "mm/sec", "mm"};
+    const char* result[] = {"EXIT",     "ONCE_MORE", "ATTEMPT", "TIME",    "sec",
+                            "USER",     "POINTS",    "Time",    "DROPPED", "Precision",
+                            "LEFT",     "RIGHT",     "llast",   "ltarget", "Ambidexterity",
+                            "MAXSPEED", "SPEED",     "PATH",    "mm/sec",  "mm"};
     for (const char* key : result) {
         EXPECT_FALSE(texts.text(key).isEmpty()) << key;
         EXPECT_FALSE(texts.text(QByteArray(key) + "_RUS").isEmpty()) << key << "_RUS";

@@ -22,8 +22,9 @@ TEST(DesktopExec, QuotesEveryTokenAsTheEntryFormatRequires) {
         {"/x/t", {"line\nbreak", ""}, R"("/x/t" "line\nbreak" "")"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(platform::desktopExecValue(QString::fromUtf8(c.program), c.arguments).toStdString(),
-                  std::string(c.exec));
+        EXPECT_EQ(
+            platform::desktopExecValue(QString::fromUtf8(c.program), c.arguments).toStdString(),
+            std::string(c.exec));
 }
 
 class Autostart : public ::testing::Test {

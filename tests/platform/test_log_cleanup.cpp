@@ -47,7 +47,8 @@ TEST_P(LogDateRule, DecidesLikeTheWorkedExamples) {
     const DateCase& c = GetParam();
     const QDate today = QDate::fromString(QString::fromLatin1(c.today), Qt::ISODate);
     ASSERT_TRUE(today.isValid());
-    EXPECT_EQ(platform::isOldLogFolder(platform::logFolderDate(QString::fromLatin1(c.name)), today), c.old)
+    EXPECT_EQ(platform::isOldLogFolder(platform::logFolderDate(QString::fromLatin1(c.name)), today),
+              c.old)
         << c.name << " on " << c.today;
 }
 
@@ -121,15 +122,15 @@ TEST_F(LogCleanup, RemovesOldFoldersWithContentAndKeepsTheRest) {
     makeLogFolder(base + "/logs_old");
     makeLogFolder(base + "/logs2024_06_01_10_00");
     makeLogFolder(base + "/logs2024_05_21_10_00");
-    makeLogFolder(base + "/results2019");    // no "logs" in the name
+    makeLogFolder(base + "/results2019");       // no "logs" in the name
     writeFile(base + "/logs2019_01_01_10_00");  // a file, not a folder
 
     EXPECT_EQ(platform::cleanUpLogFolders(base, today), 3);
 
     for (const char* gone : {"logs2024_05_20_10_00", "logs2024_04_30_10_00", "logs_old"})
         EXPECT_FALSE(exists(gone)) << gone;
-    for (const char* kept : {"logs2024_06_01_10_00", "logs2024_05_21_10_00", "results2019",
-                             "logs2019_01_01_10_00"})
+    for (const char* kept :
+         {"logs2024_06_01_10_00", "logs2024_05_21_10_00", "results2019", "logs2019_01_01_10_00"})
         EXPECT_TRUE(exists(kept)) << kept;
     EXPECT_TRUE(QFile::exists(base + "/logs2024_06_01_10_00/sub/data.bin"));
 }
@@ -140,7 +141,8 @@ TEST_F(LogCleanup, RemovesLinksThemselvesAndNeverWhatTheyPointTo) {
     ASSERT_TRUE(QFile::link(outside.path(), base + "/logs2020_01_01_00_00"));
     makeLogFolder(base + "/logs2024_04_01_10_00");
     ASSERT_TRUE(QFile::link(outside.path(), base + "/logs2024_04_01_10_00/linked_folder"));
-    ASSERT_TRUE(QFile::link(outside.filePath("precious.txt"), base + "/logs2024_04_01_10_00/linked_file"));
+    ASSERT_TRUE(
+        QFile::link(outside.filePath("precious.txt"), base + "/logs2024_04_01_10_00/linked_file"));
     ASSERT_TRUE(QFile::link(outside.path(), base + "/logs2024_06_18_10_00"));  // young: stays
     ASSERT_TRUE(QFile::link(home.filePath("missing"), base + "/logs2021_01_01_00_00"));  // dangling
 

@@ -24,7 +24,8 @@ namespace {
 TEST(StartProgram, HandsEveryArgumentOverUnchangedWithoutAShell) {
     QTemporaryDir work;
     ASSERT_TRUE(work.isValid());
-    const QStringList arguments{"Empty Task", R"(say "hi")", "$HOME", "", "; touch pwned", "a\\b", "ünï"};
+    const QStringList arguments{"Empty Task",    R"(say "hi")", "$HOME", "",
+                                "; touch pwned", "a\\b",        "ünï"};
     qint64 pid = 0;
     QString error;
     ASSERT_TRUE(platform::startProgram(STUB_CLIENT_PATH, arguments, work.path(), &pid, &error))
@@ -105,12 +106,14 @@ TEST(StartProgram, RefusesWhatIsNotAnAbsoluteExecutable) {
     for (const QString& program : {QStringLiteral("OrvelZethClient"), QStringLiteral("sh"),
                                    work.filePath("missing"), work.filePath("plain"), work.path()}) {
         QString error;
-        EXPECT_FALSE(platform::startProgram(program, {}, work.path(), nullptr, &error)) << program.toStdString();
+        EXPECT_FALSE(platform::startProgram(program, {}, work.path(), nullptr, &error))
+            << program.toStdString();
         EXPECT_FALSE(error.isEmpty());
     }
     // The client must run in the shared working folder or not at all.
     QString error;
-    EXPECT_FALSE(platform::startProgram(STUB_CLIENT_PATH, {}, work.filePath("missing"), nullptr, &error));
+    EXPECT_FALSE(
+        platform::startProgram(STUB_CLIENT_PATH, {}, work.filePath("missing"), nullptr, &error));
     EXPECT_TRUE(error.contains("missing")) << error.toStdString();
     EXPECT_TRUE(readRecordedRuns(work.path()).empty());
 }

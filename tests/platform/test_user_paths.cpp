@@ -12,7 +12,8 @@ namespace {
 
 class UserFolderVariable {
 public:
-    explicit UserFolderVariable(const QByteArray& value) : old_(qgetenv(platform::kUserFolderVariable)) {
+    explicit UserFolderVariable(const QByteArray& value)
+        : old_(qgetenv(platform::kUserFolderVariable)) {
         qputenv(platform::kUserFolderVariable, value);
     }
     ~UserFolderVariable() { qputenv(platform::kUserFolderVariable, old_); }

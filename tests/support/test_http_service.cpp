@@ -32,7 +32,9 @@ TestHttpService::~TestHttpService() {
     }
 }
 
-QByteArray TestHttpService::baseAddress() const { return "http://127.0.0.1:" + QByteArray::number(port()); }
+QByteArray TestHttpService::baseAddress() const {
+    return "http://127.0.0.1:" + QByteArray::number(port());
+}
 
 void TestHttpService::onNewConnection() {
     while (QTcpSocket* socket = server_.nextPendingConnection()) {
@@ -69,10 +71,10 @@ void TestHttpService::reply(QTcpSocket* socket, const TestHttpAnswer& answer) {
     if (answer.delayMs < 0)
         return;
     auto send = [socket, answer] {
-        QByteArray response = "HTTP/1.1 " + QByteArray::number(answer.status) + ' ' + reason(answer.status) +
-                              "\r\nContent-Type: text/plain\r\nContent-Length: " +
-                              QByteArray::number(answer.body.size()) + "\r\nConnection: close\r\n\r\n" +
-                              answer.body;
+        QByteArray response =
+            "HTTP/1.1 " + QByteArray::number(answer.status) + ' ' + reason(answer.status) +
+            "\r\nContent-Type: text/plain\r\nContent-Length: " +
+            QByteArray::number(answer.body.size()) + "\r\nConnection: close\r\n\r\n" + answer.body;
         socket->write(response);
         socket->disconnectFromHost();
     };

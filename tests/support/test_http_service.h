@@ -37,7 +37,9 @@ public:
     QByteArray baseAddress() const;
 
     void setAnswer(const QByteArray& path, const TestHttpAnswer& answer) { table_[path] = answer; }
-    void answer(const QByteArray& path, const QByteArray& body) { table_[path] = TestHttpAnswer{body}; }
+    void answer(const QByteArray& path, const QByteArray& body) {
+        table_[path] = TestHttpAnswer{body};
+    }
     // Answer "no": the service refuses.
     void refuse(const QByteArray& path) { answer(path, "no"); }
     void neverAnswer(const QByteArray& path) { table_[path] = TestHttpAnswer{{}, 200, -1, false}; }

@@ -39,7 +39,8 @@ protected:
 
 TEST_F(EchoServerTest, EchoesATextAndKeepsItsFields) {
     start();
-    EXPECT_EQ(drain(*server), QStringList{QStringLiteral("Echoserver listening on port %1").arg(server->port())});
+    EXPECT_EQ(drain(*server),
+              QStringList{QStringLiteral("Echoserver listening on port %1").arg(server->port())});
 
     WsTestClient client;
     ASSERT_TRUE(client.open(server->port()));
@@ -59,10 +60,12 @@ TEST_F(EchoServerTest, EchoesATextAndKeepsItsFields) {
     // The server notices the close in its own turn of the event loop, which
     // may come late on a busy machine.
     QStringList lines;
-    EXPECT_TRUE(QTest::qWaitFor([&] {
-        lines += drain(*server);
-        return !lines.isEmpty();
-    }, 20000));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            lines += drain(*server);
+            return !lines.isEmpty();
+        },
+        20000));
     EXPECT_EQ(lines, QStringList{"socketDisconnected"});
 }
 
@@ -107,7 +110,8 @@ TEST_F(EchoServerTest, AcceptsLocalProgramsAndTheSiteButNoOtherBrowserOrigin) {
             client.socket->sendTextMessage("x");
             EXPECT_TRUE(client.waitForTexts(1)) << c.origin;
         } else {
-            EXPECT_TRUE(lines.contains(QStringLiteral("Connection refused for origin ") + c.origin)) << c.origin;
+            EXPECT_TRUE(lines.contains(QStringLiteral("Connection refused for origin ") + c.origin))
+                << c.origin;
         }
     }
 }

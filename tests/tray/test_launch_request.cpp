@@ -46,7 +46,8 @@ TEST(ClientCommand, QuotesEachValueAsOneArgument) {
         {R"(a\\"b)", R"("a\\\\\"b")"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(quoteCommandLineValue(QString::fromUtf8(c.value)).toStdString(), std::string(c.quoted));
+        EXPECT_EQ(quoteCommandLineValue(QString::fromUtf8(c.value)).toStdString(),
+                  std::string(c.quoted));
 }
 
 TEST(ClientCommand, BuildsThePracticeRunAndTheLaunchCommand) {
@@ -63,10 +64,12 @@ TEST(ClientCommand, FitsUpTo299Characters) {
     // OrvelZethClient "" "" "" "" is 27 characters.
     const int around = launchCommand({"", "", "", ""}).text.size();
     EXPECT_EQ(around, 27);
-    const ClientCommand exact = launchCommand({"", "", "", QString(kMaxClientCommandLine - around, 'x')});
+    const ClientCommand exact =
+        launchCommand({"", "", "", QString(kMaxClientCommandLine - around, 'x')});
     EXPECT_EQ(exact.text.size(), 299);
     EXPECT_TRUE(exact.fits());
-    const ClientCommand over = launchCommand({"", "", "", QString(kMaxClientCommandLine - around + 1, 'x')});
+    const ClientCommand over =
+        launchCommand({"", "", "", QString(kMaxClientCommandLine - around + 1, 'x')});
     EXPECT_FALSE(over.fits());
 }
 

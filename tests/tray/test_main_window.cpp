@@ -101,9 +101,11 @@ TEST_F(MainWindowTest, ALaunchRequestStartsTheClientWithItsFourValues) {
     EXPECT_EQ(runs[0].arguments, (QStringList{"Peg transfer", "1000004", "7", R"(Jo "Q" Näme\)"}));
     EXPECT_EQ(runs[0].workingFolder, QDir(work.path()).canonicalPath());
 
-    const QString command = QStringLiteral(R"(OrvelZethClient "Peg transfer" "1000004" "7" "Jo \"Q\" Näme\\")");
-    EXPECT_EQ(logLines(), (QStringList{QStringLiteral("Echoserver listening on port %1").arg(port()), "run",
-                                       command, command, command, "Message received:" + message, ""}));
+    const QString command =
+        QStringLiteral(R"(OrvelZethClient "Peg transfer" "1000004" "7" "Jo \"Q\" Näme\\")");
+    EXPECT_EQ(logLines(),
+              (QStringList{QStringLiteral("Echoserver listening on port %1").arg(port()), "run",
+                           command, command, command, "Message received:" + message, ""}));
 }
 
 TEST_F(MainWindowTest, TwoRequestsWithinOneTickBothStartWithTheSecondsValues) {
@@ -140,7 +142,8 @@ TEST_F(MainWindowTest, ClosingRightAfterAStartFinishesTheStart) {
     // Waits without turning the event loop, so that nothing but the window
     // itself can have cleaned up after the start.
     std::vector<RecordedRun> runs;
-    for (QDeadlineTimer deadline(30000); runs.empty() && !deadline.hasExpired(); QThread::msleep(20))
+    for (QDeadlineTimer deadline(30000); runs.empty() && !deadline.hasExpired();
+         QThread::msleep(20))
         runs = readRecordedRuns(work.path());
     ASSERT_EQ(runs.size(), 1u);
     EXPECT_EQ(runs[0].arguments, (QStringList{"Empty Task", "0", "0", "localuser"}));
@@ -162,7 +165,8 @@ TEST_F(MainWindowTest, ACommandLineOver299CharactersIsRefusedNotCut) {
     client.socket->sendTextMessage("*+**+**+*" + fits + "x");
     ASSERT_TRUE(client.waitForTexts(2));
     tick(2);  // the first one's "Message received:" line, then the request
-    EXPECT_TRUE(logLines().contains("Command line too long (300 characters, at most 299), client not started"));
+    EXPECT_TRUE(logLines().contains(
+        "Command line too long (300 characters, at most 299), client not started"));
     EXPECT_EQ(logLines().filter(QRegularExpression("^OrvelZethClient ")).size(), 3);
     EXPECT_EQ(readRecordedRuns(work.path()).size(), 1u);
 }
@@ -173,7 +177,8 @@ TEST_F(MainWindowTest, AutorunWritesAndRemovesTheAutostartEntry) {
     action("Autorun")->setChecked(true);
     QFile file(entry);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly | QIODevice::Text));
-    EXPECT_TRUE(file.readAll().contains("\nExec=\"/opt/orvel zeth/OrvelZethTray\" \"/opt/orvel zeth\"\n"));
+    EXPECT_TRUE(
+        file.readAll().contains("\nExec=\"/opt/orvel zeth/OrvelZethTray\" \"/opt/orvel zeth\"\n"));
     file.close();
 
     make();  // the next start finds the entry
@@ -216,8 +221,8 @@ TEST_F(MainWindowTest, AboutShowsTheVersionFromTheVersionFile) {
         make();
         EXPECT_EQ(window->aboutBox()->versionText().toStdString(), std::string(c.version));
         EXPECT_EQ(window->aboutBox()->labelText().toStdString(),
-                  "<a href=\"https://training.example.org/\">" + QString(c.shown).toHtmlEscaped().toStdString() +
-                      "</a>");
+                  "<a href=\"https://training.example.org/\">" +
+                      QString(c.shown).toHtmlEscaped().toStdString() + "</a>");
     }
 }
 

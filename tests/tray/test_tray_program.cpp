@@ -80,7 +80,8 @@ TEST_F(TrayProgram, ASecondCopyEndsAtOnceAndLeavesTheFirstRunning) {
     EXPECT_FALSE(output.contains("Echoserver listening"));
     // It asked for the service's site instead; the offscreen platform can
     // only say so, having no browser to open.
-    EXPECT_TRUE(output.contains("openUrl() for 'https://training.example.org/'")) << output.toStdString();
+    EXPECT_TRUE(output.contains("openUrl() for 'https://training.example.org/'"))
+        << output.toStdString();
     EXPECT_EQ(first.state(), QProcess::Running);
 }
 

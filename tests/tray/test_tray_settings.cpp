@@ -17,12 +17,22 @@ TEST(TraySettings, ReadsTheBridgeAndTheSiteFromTheWorkingFolder) {
         const char* site;
     } const cases[] = {
         {nullptr, "127.0.0.1", 1234, {"http://orvel-zeth.example/"}, "http://orvel-zeth.example/"},
-        {"SERVICE_URL=https://training.example.org\n", "127.0.0.1", 1234, {"https://training.example.org/"},
+        {"SERVICE_URL=https://training.example.org\n",
+         "127.0.0.1",
+         1234,
+         {"https://training.example.org/"},
          "https://training.example.org/"},
-        {"TRAY_WS_ADDRESS=::1\nTRAY_WS_PORT=0\nTRAY_WS_ORIGINS=https://a.example  http://b.example:8080\n", "::1",
-         0, {"https://a.example", "http://b.example:8080"}, "http://orvel-zeth.example/"},
+        {"TRAY_WS_ADDRESS=::1\nTRAY_WS_PORT=0\nTRAY_WS_ORIGINS=https://a.example  "
+         "http://b.example:8080\n",
+         "::1",
+         0,
+         {"https://a.example", "http://b.example:8080"},
+         "http://orvel-zeth.example/"},
         {"TRAY_WS_ORIGINS=\n", "127.0.0.1", 1234, {}, "http://orvel-zeth.example/"},
-        {"TRAY_WS_ADDRESS=localhost\nTRAY_WS_PORT=70000\n", "127.0.0.1", 1234, {"http://orvel-zeth.example/"},
+        {"TRAY_WS_ADDRESS=localhost\nTRAY_WS_PORT=70000\n",
+         "127.0.0.1",
+         1234,
+         {"http://orvel-zeth.example/"},
          "http://orvel-zeth.example/"},
     };
     for (const auto& c : cases) {

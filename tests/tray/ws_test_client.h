@@ -25,7 +25,8 @@ struct WsTestClient {
         // Sleeps between turns of the event loop, so that many tests at once
         // do not starve the servers they wait for.
         const bool settled = QTest::qWaitFor(
-            [this] { return !connected.isEmpty() || !disconnected.isEmpty() || !errors.isEmpty(); }, 20000);
+            [this] { return !connected.isEmpty() || !disconnected.isEmpty() || !errors.isEmpty(); },
+            20000);
         return settled && !connected.isEmpty() && disconnected.isEmpty() && errors.isEmpty();
     }
     // Waits until `count` text echoes have arrived.

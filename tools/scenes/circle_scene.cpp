@@ -6,13 +6,11 @@
 
 namespace scenes {
 
-void drawMarkedCircle(cv::Mat& frame, cv::Point centre, int radius, int thickness)
-{
+void drawMarkedCircle(cv::Mat& frame, cv::Point centre, int radius, int thickness) {
     cv::circle(frame, centre, radius, CircleColours::ink(), thickness);
 }
 
-void drawCuttingStrokes(cv::Mat& frame, cv::Point origin)
-{
+void drawCuttingStrokes(cv::Mat& frame, cv::Point origin) {
     // Two staggered columns of short edges, each 42 px in x and in y.
     static const cv::Point kOffsets[6] = {{0, 0},    {18, -18}, {36, -36},
                                           {54, -54}, {20, -68}, {40, -86}};
@@ -22,8 +20,7 @@ void drawCuttingStrokes(cv::Mat& frame, cv::Point origin)
     }
 }
 
-void drawMarkArc(cv::Mat& frame, cv::Point centre, int radius, double markShare, int thickness)
-{
+void drawMarkArc(cv::Mat& frame, cv::Point centre, int radius, double markShare, int thickness) {
     if (markShare >= 1.0) {
         cv::circle(frame, centre, radius, CircleColours::ink(), thickness);
         return;
@@ -37,25 +34,21 @@ void drawMarkArc(cv::Mat& frame, cv::Point centre, int radius, double markShare,
                 CircleColours::ink(), thickness);
 }
 
-void drawHole(cv::Mat& frame, cv::Point centre, int radius, double markShare)
-{
+void drawHole(cv::Mat& frame, cv::Point centre, int radius, double markShare) {
     cv::circle(frame, centre, radius, CircleColours::hole(), cv::FILLED);
     drawMarkArc(frame, centre, radius + 1, markShare, 2);
 }
 
-void drawCutPiece(cv::Mat& frame, cv::Point centre, int radius, double markShare)
-{
+void drawCutPiece(cv::Mat& frame, cv::Point centre, int radius, double markShare) {
     drawMarkArc(frame, centre, radius - 1, markShare, 2);
 }
 
-void CutOutLayer::draw(cv::Mat& frame) const
-{
+void CutOutLayer::draw(cv::Mat& frame) const {
     drawHole(frame, hole_, radius_, markShare_);
     drawCutPiece(frame, piece_, radius_, markShare_);
 }
 
-CircleCutScene::CircleCutScene(const CircleCutScript& script) : script_(script)
-{
+CircleCutScene::CircleCutScene(const CircleCutScript& script) : script_(script) {
     if (script_.task == 6) {
         cutCentre_ = cv::Point(370, 130);
         otherCentre_ = cv::Point(480, 330);
@@ -73,23 +66,19 @@ CircleCutScene::CircleCutScene(const CircleCutScript& script) : script_(script)
     instrument_.angleDeg = 20.0;
 }
 
-bool CircleCutScene::toolsInView(int index) const
-{
+bool CircleCutScene::toolsInView(int index) const {
     return index >= script_.toolsFrom && index < script_.toolsUntil;
 }
 
-bool CircleCutScene::cutting(int index) const
-{
+bool CircleCutScene::cutting(int index) const {
     return script_.cutFrom >= 0 && index >= script_.cutFrom && index <= script_.cutUntil;
 }
 
-bool CircleCutScene::isCut(int index) const
-{
+bool CircleCutScene::isCut(int index) const {
     return script_.cutFrom >= 0 && index > script_.cutUntil;
 }
 
-Scene CircleCutScene::scene(int index) const
-{
+Scene CircleCutScene::scene(int index) const {
     Scene s(cv::Size(kFrameWidth, kFrameHeight), CircleColours::napkin());
     const bool loose = script_.looseFrom >= 0 && index >= script_.looseFrom;
     const cv::Point shift(loose ? kLooseShift : 0, 0);

@@ -60,9 +60,7 @@ private:
 class CutOutLayer : public Layer {
 public:
     CutOutLayer(cv::Point hole, cv::Point piece, int radius, double markShare)
-        : hole_(hole), piece_(piece), radius_(radius), markShare_(markShare)
-    {
-    }
+        : hole_(hole), piece_(piece), radius_(radius), markShare_(markShare) {}
     void draw(cv::Mat& frame) const override;
 
 private:

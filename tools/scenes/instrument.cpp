@@ -10,26 +10,22 @@ namespace {
 constexpr double kPi = 3.14159265358979323846;
 }  // namespace
 
-cv::Point2f Instrument::towardsEntry() const
-{
+cv::Point2f Instrument::towardsEntry() const {
     const double a = angleDeg * kPi / 180.0;
     const double dx = side == Side::Left ? -std::cos(a) : std::cos(a);
     return {static_cast<float>(dx), static_cast<float>(std::sin(a))};
 }
 
-cv::Point2f Instrument::normal() const
-{
+cv::Point2f Instrument::normal() const {
     const cv::Point2f d = towardsEntry();
     return {-d.y, d.x};
 }
 
-double Instrument::widthAt(double s) const
-{
+double Instrument::widthAt(double s) const {
     return tipWidth + (entryWidth - tipWidth) * s / length;
 }
 
-std::array<cv::Point2f, 4> Instrument::corners() const
-{
+std::array<cv::Point2f, 4> Instrument::corners() const {
     const cv::Point2f d = towardsEntry();
     const cv::Point2f n = normal();
     const cv::Point2f far = tip + d * static_cast<float>(length);
@@ -38,21 +34,18 @@ std::array<cv::Point2f, 4> Instrument::corners() const
     return {tip + n * h1, far + n * h0, far - n * h0, tip - n * h1};
 }
 
-std::array<cv::Point2f, 2> Instrument::tipCorners() const
-{
+std::array<cv::Point2f, 2> Instrument::tipCorners() const {
     const auto c = corners();
     return c[0].y <= c[3].y ? std::array<cv::Point2f, 2>{c[0], c[3]}
                             : std::array<cv::Point2f, 2>{c[3], c[0]};
 }
 
-void Instrument::fill(cv::Mat& image, cv::Scalar value) const
-{
+void Instrument::fill(cv::Mat& image, cv::Scalar value) const {
     fillPolygonCovered(image, corners(), value);
 }
 
 Instrument makeInstrument(Side side, cv::Point2f tip, double angleDeg, double tipWidth,
-                          double entryWidth, double length)
-{
+                          double entryWidth, double length) {
     Instrument ins;
     ins.side = side;
     ins.tip = tip;
@@ -64,8 +57,7 @@ Instrument makeInstrument(Side side, cv::Point2f tip, double angleDeg, double ti
 }
 
 Instrument instrumentFromBottom(Side side, cv::Point2f tip, double fromCorner, double tipWidth,
-                                double entryWidth, cv::Size frame)
-{
+                                double entryWidth, cv::Size frame) {
     Instrument ins;
     ins.side = side;
     ins.tip = tip;
@@ -78,18 +70,13 @@ Instrument instrumentFromBottom(Side side, cv::Point2f tip, double fromCorner, d
     return ins;
 }
 
-void InstrumentLayer::draw(cv::Mat& frame) const
-{
-    instrument_.fill(frame, instrument_.colour);
-}
+void InstrumentLayer::draw(cv::Mat& frame) const { instrument_.fill(frame, instrument_.colour); }
 
-const Instrument& addInstrument(Scene& scene, const Instrument& instrument)
-{
+const Instrument& addInstrument(Scene& scene, const Instrument& instrument) {
     return scene.add(std::make_unique<InstrumentLayer>(instrument)).instrument();
 }
 
-const Instrument* instrumentOn(const Scene& scene, Side side)
-{
+const Instrument* instrumentOn(const Scene& scene, Side side) {
     const Instrument* found = nullptr;
     for (const InstrumentLayer* l : scene.layersOf<InstrumentLayer>())
         if (l->instrument().side == side)

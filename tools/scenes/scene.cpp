@@ -6,14 +6,12 @@ namespace scenes {
 
 Scene::Scene(cv::Size size, cv::Scalar background) : size_(size), background_(background) {}
 
-void Scene::setNoise(double sigma, std::uint64_t seed)
-{
+void Scene::setNoise(double sigma, std::uint64_t seed) {
     noiseSigma_ = sigma;
     noiseSeed_ = seed;
 }
 
-cv::Mat Scene::render() const
-{
+cv::Mat Scene::render() const {
     cv::Mat frame(size_, CV_8UC3, background_);
     for (const auto& layer : layers_)
         layer->draw(frame);
@@ -22,8 +20,7 @@ cv::Mat Scene::render() const
     return frame;
 }
 
-void addNoise(cv::Mat& image, double sigma, std::uint64_t seed)
-{
+void addNoise(cv::Mat& image, double sigma, std::uint64_t seed) {
     CV_Assert(image.depth() == CV_8U);
     cv::Mat noise(image.size(), CV_MAKETYPE(CV_16S, image.channels()));
     cv::RNG rng(seed);
@@ -34,9 +31,7 @@ void addNoise(cv::Mat& image, double sigma, std::uint64_t seed)
     wide.convertTo(image, image.type());
 }
 
-void fillPolygonCovered(cv::Mat& image, const std::vector<cv::Point2f>& corners,
-                        cv::Scalar value)
-{
+void fillPolygonCovered(cv::Mat& image, const std::vector<cv::Point2f>& corners, cv::Scalar value) {
     constexpr int kScale = 4;
     cv::Rect box = cv::boundingRect(corners);
     box = cv::Rect(box.x - 1, box.y - 1, box.width + 2, box.height + 2) &

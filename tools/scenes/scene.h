@@ -49,8 +49,7 @@ public:
     // Adds a layer on top of those already there and returns it, so the caller
     // can keep a typed pointer for the truth.
     template <class L>
-    L& add(std::unique_ptr<L> layer)
-    {
+    L& add(std::unique_ptr<L> layer) {
         L& ref = *layer;
         layers_.push_back(std::move(layer));
         return ref;
@@ -60,8 +59,7 @@ public:
 
     // All layers of a given type, in drawing order.
     template <class L>
-    std::vector<const L*> layersOf() const
-    {
+    std::vector<const L*> layersOf() const {
         std::vector<const L*> out;
         for (const auto& l : layers_)
             if (const L* typed = dynamic_cast<const L*>(l.get()))
@@ -86,12 +84,10 @@ void addNoise(cv::Mat& image, double sigma, std::uint64_t seed);
 // Fills a convex polygon blended by its exact pixel coverage (drawn at 4x and
 // averaged down), so that its edges lie where its corners say. OpenCV's own
 // anti-aliased fill widens a shape by about half a pixel on every side.
-void fillPolygonCovered(cv::Mat& image, const std::vector<cv::Point2f>& corners,
-                        cv::Scalar value);
+void fillPolygonCovered(cv::Mat& image, const std::vector<cv::Point2f>& corners, cv::Scalar value);
 template <size_t N>
 void fillPolygonCovered(cv::Mat& image, const std::array<cv::Point2f, N>& corners,
-                        cv::Scalar value)
-{
+                        cv::Scalar value) {
     fillPolygonCovered(image, std::vector<cv::Point2f>(corners.begin(), corners.end()), value);
 }
 

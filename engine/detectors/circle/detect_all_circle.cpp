@@ -15,35 +15,30 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
-cv::Rect clipped(const cv::Rect& r, const cv::Mat& image)
-{
+cv::Rect clipped(const cv::Rect& r, const cv::Mat& image) {
     return r & cv::Rect(0, 0, image.cols, image.rows);
 }
 
-void fillClipped(cv::Mat& image, const cv::Rect& r)
-{
+void fillClipped(cv::Mat& image, const cv::Rect& r) {
     const cv::Rect c = clipped(r, image);
     if (!c.empty())
         image(c).setTo(0);
 }
 
 // Rectangle given by two corners, both included.
-void fillCorners(cv::Mat& image, int x1, int y1, int x2, int y2)
-{
+void fillCorners(cv::Mat& image, int x1, int y1, int x2, int y2) {
     if (x2 < x1 || y2 < y1)
         return;
     fillClipped(image, cv::Rect(x1, y1, x2 - x1 + 1, y2 - y1 + 1));
 }
 
-cv::Rect grown(const cv::Rect& r, int dx, int dy)
-{
+cv::Rect grown(const cv::Rect& r, int dx, int dy) {
     return cv::Rect(r.x - dx, r.y - dy, r.width + 2 * dx, r.height + 2 * dy);
 }
 
 // Erases, in `out`, every run of set pixels of `in` longer than `limit`, first
 // along the rows, then along the columns. What stays are thin lines.
-void eraseLongRuns(const cv::Mat& in, cv::Mat& out, int limit)
-{
+void eraseLongRuns(const cv::Mat& in, cv::Mat& out, int limit) {
     const int w = in.cols;
     const int h = in.rows;
     for (int y = 0; y < h; ++y) {
@@ -79,8 +74,7 @@ void eraseLongRuns(const cv::Mat& in, cv::Mat& out, int limit)
     }
 }
 
-bool pathHasToolRecently(const std::vector<cv::Point>& path, size_t frames)
-{
+bool pathHasToolRecently(const std::vector<cv::Point>& path, size_t frames) {
     const size_t from = path.size() > frames ? path.size() - frames : 0;
     for (size_t i = from; i < path.size(); ++i)
         if (path[i].x > 0 && path[i].y > 0)
@@ -88,8 +82,7 @@ bool pathHasToolRecently(const std::vector<cv::Point>& path, size_t frames)
     return false;
 }
 
-int bridgedCount(const SectorArray& a)
-{
+int bridgedCount(const SectorArray& a) {
     int s = 0;
     int gap = 0;
     for (int32_t v : a) {
@@ -105,8 +98,7 @@ int bridgedCount(const SectorArray& a)
 
 }  // namespace
 
-void sectorCoverage(const cv::Mat& binary, int cx, int cy, int w, int h, SectorArray& sectors)
-{
+void sectorCoverage(const cv::Mat& binary, int cx, int cy, int w, int h, SectorArray& sectors) {
     const int x0 = std::max(0, cx - w / 2);
     const int x1 = std::min(binary.cols, cx + w / 2);
     const int y0 = std::max(0, cy - h / 2);
@@ -133,73 +125,55 @@ void sectorCoverage(const cv::Mat& binary, int cx, int cy, int w, int h, SectorA
     }
 }
 
-float cutScoreHalfBridged(const SectorArray& a, const SectorArray& b)
-{
+float cutScoreHalfBridged(const SectorArray& a, const SectorArray& b) {
     const float score = 0.5f * (bridgedCount(a) / 180.0f + bridgedCount(b) / 180.0f);
     return std::min(1.0f, score);
 }
 
-DetectAllCircle::DetectAllCircle(FrameContext* context) : DetectTask(context)
-{
+DetectAllCircle::DetectAllCircle(FrameContext* context) : DetectTask(context) {
     pieceHistory.fill(cv::Point(kUnsetIndex, kUnsetIndex));
 }
 
 DetectAllCircle::~DetectAllCircle() = default;
 
-cv::Rect DetectAllCircle::targetRect() const
-{
-    return cv::Rect(0, 0, 0, 0);
-}
+cv::Rect DetectAllCircle::targetRect() const { return cv::Rect(0, 0, 0, 0); }
 
 void DetectAllCircle::calibrateStep() {}
 
-void DetectAllCircle::calibrate()
-{
+void DetectAllCircle::calibrate() {
     if (calibrationCount >= kCalibrationFrames)
         calibrated = true;
 }
 
-cv::Rect DetectAllCircle::startZone(const cv::Rect& r)
-{
+cv::Rect DetectAllCircle::startZone(const cv::Rect& r) {
     const int top = r.y + r.height + static_cast<int>(0.15 * r.height);
     const int height = static_cast<int>(0.15 * r.height * 2.0);
     return cv::Rect(r.x, top, r.width, height);
 }
 
-bool DetectAllCircle::startZoneFits(const cv::Rect& r, int frameHeight)
-{
+bool DetectAllCircle::startZoneFits(const cv::Rect& r, int frameHeight) {
     const cv::Rect zone = startZone(r);
     return zone.y + zone.height <= frameHeight;
 }
 
 bool DetectAllCircle::isRoundContour(const std::vector<cv::Point>& contour, int frameWidth,
-                                     cv::Rect* box)
-{
+                                     cv::Rect* box) {
     const cv::Rect r = cv::boundingRect(contour);
     const float area = static_cast<float>(std::fabs(cv::contourArea(contour)));
     const float w = static_cast<float>(frameWidth);
     if (box != nullptr)
         *box = r;
-    return 1.6f * area > static_cast<float>(r.width) * r.height
-        && 0.1f * w < r.width && r.width < 0.4f * w
-        && std::abs(r.x + r.width / 2 - frameWidth / 2) < 0.1f * w
-        && std::abs(r.width - r.height) < 0.3f * r.width;
+    return 1.6f * area > static_cast<float>(r.width) * r.height && 0.1f * w < r.width &&
+           r.width < 0.4f * w && std::abs(r.x + r.width / 2 - frameWidth / 2) < 0.1f * w &&
+           std::abs(r.width - r.height) < 0.3f * r.width;
 }
 
-int DetectAllCircle::frameWidth() const
-{
-    return frameContext->gray.cols;
-}
+int DetectAllCircle::frameWidth() const { return frameContext->gray.cols; }
 
-int DetectAllCircle::frameHeight() const
-{
-    return frameContext->gray.rows;
-}
+int DetectAllCircle::frameHeight() const { return frameContext->gray.rows; }
 
-std::vector<std::vector<cv::Point>> DetectAllCircle::findDarkContours(int threshold,
-                                                                      int dilations,
-                                                                      int erosions) const
-{
+std::vector<std::vector<cv::Point>> DetectAllCircle::findDarkContours(int threshold, int dilations,
+                                                                      int erosions) const {
     cv::Mat binary;
     cv::threshold(frameContext->gray, binary, threshold, 255, cv::THRESH_BINARY_INV);
     for (int i = 0; i < dilations; ++i)
@@ -213,8 +187,7 @@ std::vector<std::vector<cv::Point>> DetectAllCircle::findDarkContours(int thresh
     return contours;
 }
 
-void DetectAllCircle::buildCalibrationEdges(int dilations)
-{
+void DetectAllCircle::buildCalibrationEdges(int dilations) {
     cv::Mat gradient;
     cv::morphologyEx(frameContext->gray, gradient, cv::MORPH_GRADIENT,
                      cv::getStructuringElement(cv::MORPH_RECT, cv::Size(3, 3)));
@@ -223,14 +196,13 @@ void DetectAllCircle::buildCalibrationEdges(int dilations)
         cv::dilate(calibrationEdges, calibrationEdges, cv::Mat());
 }
 
-bool DetectAllCircle::detectionsSteady(const std::array<cv::Rect, kCalibrationFrames>& rects) const
-{
+bool DetectAllCircle::detectionsSteady(
+    const std::array<cv::Rect, kCalibrationFrames>& rects) const {
     return rectCentresSteady(std::vector<cv::Rect>(rects.begin(), rects.end()),
                              0.02f * frameWidth());
 }
 
-void DetectAllCircle::processFrame()
-{
+void DetectAllCircle::processFrame() {
     if (frameContext->gray.empty())
         return;
     if (calibrationCount < kCalibrationFrames)
@@ -250,8 +222,8 @@ void DetectAllCircle::processFrame()
     goneVotes.push_back(gone ? 1 : 0);
     if (goneVotes.size() > static_cast<size_t>(kVoteFrames))
         goneVotes.pop_front();
-    if (gone && goneVotes.size() == static_cast<size_t>(kVoteFrames)
-        && std::count(goneVotes.begin(), goneVotes.end(), 1) >= kGoneVotesForLoose) {
+    if (gone && goneVotes.size() == static_cast<size_t>(kVoteFrames) &&
+        std::count(goneVotes.begin(), goneVotes.end(), 1) >= kGoneVotesForLoose) {
         napkinLoose = true;
         return;
     }
@@ -259,8 +231,7 @@ void DetectAllCircle::processFrame()
         trackCut();
 }
 
-void DetectAllCircle::buildReferenceImage()
-{
+void DetectAllCircle::buildReferenceImage() {
     if (calibrationEdges.empty())
         return;
     const cv::Rect r = targetRect();
@@ -269,8 +240,7 @@ void DetectAllCircle::buildReferenceImage()
                 grown(r, static_cast<int>(0.05 * r.width), static_cast<int>(0.05 * r.height)));
 }
 
-void DetectAllCircle::updateLineImages()
-{
+void DetectAllCircle::updateLineImages() {
     const cv::Mat& grey = frameContext->gray;
     cv::Mat dark;
     cv::threshold(grey, dark, 80, 255, cv::THRESH_BINARY_INV);
@@ -280,8 +250,7 @@ void DetectAllCircle::updateLineImages()
     cv::subtract(thin, referenceImage, remainingLines);
 }
 
-bool DetectAllCircle::isCircleGone(const cv::Mat& lines) const
-{
+bool DetectAllCircle::isCircleGone(const cv::Mat& lines) const {
     const cv::Rect r = targetRect();
     SectorArray sectors{};
     sectorCoverage(lines, r.x + r.width / 2, r.y + r.height / 2, static_cast<int>(1.2 * r.width),
@@ -289,8 +258,7 @@ bool DetectAllCircle::isCircleGone(const cv::Mat& lines) const
     return std::count(sectors.begin(), sectors.end(), 1) < 21;
 }
 
-void DetectAllCircle::trackCut()
-{
+void DetectAllCircle::trackCut() {
     if (frameContext->leftTipPath.size() < 850)
         return;
     const cv::Rect t = calibrationRects[0];
@@ -306,8 +274,7 @@ void DetectAllCircle::trackCut()
     searchPiece(t);
 }
 
-void DetectAllCircle::updateCutActivity(const cv::Rect& t)
-{
+void DetectAllCircle::updateCutActivity(const cv::Rect& t) {
     if (history == nullptr)
         return;
     cv::Point leftTipPoint;
@@ -326,10 +293,8 @@ void DetectAllCircle::updateCutActivity(const cv::Rect& t)
     cv::Mat& diff = differenceImage;
     // The circle itself and everything below it are cut edges of the circle,
     // not the approach cut from the napkin's border.
-    fillCorners(diff, r25.x, r25.y, r25.x + r25.width,
-                r25.y + static_cast<int>(1.4 * r25.height));
-    fillCorners(diff, 0, r15.y + static_cast<int>(1.25 * r15.height), diff.cols - 1,
-                diff.rows - 1);
+    fillCorners(diff, r25.x, r25.y, r25.x + r25.width, r25.y + static_cast<int>(1.4 * r25.height));
+    fillCorners(diff, 0, r15.y + static_cast<int>(1.25 * r15.height), diff.cols - 1, diff.rows - 1);
 
     const int m = static_cast<int>(0.02 * diff.rows + 0.5);
     const float reach = 1.4f * t.width;
@@ -365,8 +330,8 @@ void DetectAllCircle::updateCutActivity(const cv::Rect& t)
         my = static_cast<float>(sumY / points.size());
         const int gx = static_cast<int>(marginFactor * t.width);
         const int gy = static_cast<int>(0.2 * t.height);
-        const bool onCircle = t.x - gx < mx && mx < t.x + t.width + gx && t.y - gy < my
-                              && my < t.y + t.height + gy;
+        const bool onCircle =
+            t.x - gx < mx && mx < t.x + t.width + gx && t.y - gy < my && my < t.y + t.height + gy;
         if (!onCircle) {
             double devX = 0.0;
             double devY = 0.0;
@@ -386,26 +351,23 @@ void DetectAllCircle::updateCutActivity(const cv::Rect& t)
         }
     }
 
-    const bool nearCircle = r15.x - 0.5f * r15.width <= mx && mx <= r15.x + 1.5f * r15.width
-                            && r15.y - 0.5f * r15.height <= my
-                            && my <= r15.y + 1.5f * r15.height;
+    const bool nearCircle = r15.x - 0.5f * r15.width <= mx && mx <= r15.x + 1.5f * r15.width &&
+                            r15.y - 0.5f * r15.height <= my && my <= r15.y + 1.5f * r15.height;
     if (n <= 0.5f * t.width || nearCircle) {
         if (cutActivity > 0)
             --cutActivity;
-    } else if (0.1f * t.width < ax && ax < 0.4f * t.width && 0.08f * t.height < ay
-               && ay < 0.4f * t.height) {
+    } else if (0.1f * t.width < ax && ax < 0.4f * t.width && 0.08f * t.height < ay &&
+               ay < 0.4f * t.height) {
         cutActivity += 4;
     }
 }
 
-bool DetectAllCircle::toolsSeenRecently() const
-{
-    return pathHasToolRecently(frameContext->leftTipPath, 30)
-           || pathHasToolRecently(frameContext->rightTipPath, 30);
+bool DetectAllCircle::toolsSeenRecently() const {
+    return pathHasToolRecently(frameContext->leftTipPath, 30) ||
+           pathHasToolRecently(frameContext->rightTipPath, 30);
 }
 
-void DetectAllCircle::searchPiece(const cv::Rect& t)
-{
+void DetectAllCircle::searchPiece(const cv::Rect& t) {
     const cv::Rect r = targetRect();
     const int d15 = static_cast<int>(0.15 * t.width);
     const int spanW = r.width + 2 * d15;
@@ -416,8 +378,7 @@ void DetectAllCircle::searchPiece(const cv::Rect& t)
 
     cv::Point centre(-1, -1);
     CutMeasurement measurement;
-    const int status =
-        locatePiece(r, t, bottomLimit, leftLimit, rightLimit, &centre, &measurement);
+    const int status = locatePiece(r, t, bottomLimit, leftLimit, rightLimit, &centre, &measurement);
 
     std::copy_backward(pieceHistory.begin(), pieceHistory.end() - 1, pieceHistory.end());
     pieceHistory[0] = status == 0 ? centre : cv::Point(-1, -1);
@@ -444,8 +405,7 @@ void DetectAllCircle::searchPiece(const cv::Rect& t)
 
 int DetectAllCircle::locatePiece(const cv::Rect& r, const cv::Rect& t, int bottomLimit,
                                  int leftLimit, int rightLimit, cv::Point* centre,
-                                 CutMeasurement* measurement) const
-{
+                                 CutMeasurement* measurement) const {
     const cv::Mat& grey = frameContext->gray;
     cv::Mat binary;
     cv::threshold(grey, binary, 52, 255, cv::THRESH_BINARY_INV);
@@ -462,16 +422,15 @@ int DetectAllCircle::locatePiece(const cv::Rect& r, const cv::Rect& t, int botto
 }
 
 bool DetectAllCircle::matchRingTemplate(cv::Mat& binary, const cv::Rect& t,
-                                        cv::Point* centre) const
-{
+                                        cv::Point* centre) const {
     const int d = static_cast<int>(0.15 * t.width);
     fillClipped(binary, grown(t, d, d));
     const cv::Size axes(t.width / 2 - 4, t.height / 2 - 4);
     if (axes.width <= 0 || axes.height <= 0 || t.width > binary.cols || t.height > binary.rows)
         return false;
     cv::Mat ring(t.height, t.width, CV_8UC1, cv::Scalar(0));
-    cv::ellipse(ring, cv::Point(t.width / 2, t.height / 2), axes, 0.0, 0.0, 360.0,
-                cv::Scalar(255), 4);
+    cv::ellipse(ring, cv::Point(t.width / 2, t.height / 2), axes, 0.0, 0.0, 360.0, cv::Scalar(255),
+                4);
     cv::Mat scores;
     cv::matchTemplate(binary, ring, scores, cv::TM_CCORR_NORMED);
     double best = 0.0;

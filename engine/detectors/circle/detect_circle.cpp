@@ -8,13 +8,9 @@ namespace vc {
 
 DetectCircle::DetectCircle(FrameContext* context) : DetectAllCircle(context) {}
 
-cv::Rect DetectCircle::targetRect() const
-{
-    return calibrationRects[0];
-}
+cv::Rect DetectCircle::targetRect() const { return calibrationRects[0]; }
 
-void DetectCircle::calibrateStep()
-{
+void DetectCircle::calibrateStep() {
     const int w = frameWidth();
     for (const auto& contour : findDarkContours(96, 1, 0)) {
         cv::Rect box;
@@ -38,8 +34,7 @@ void DetectCircle::calibrateStep()
 }
 
 CutMeasurement DetectCircle::measureCut(const cv::Mat& grey, const cv::Rect& target,
-                                        cv::Point pieceCentre) const
-{
+                                        cv::Point pieceCentre) const {
     CutMeasurement m;
     const int w = static_cast<int>(1.3 * target.width);
     const int h = static_cast<int>(1.3 * target.height);

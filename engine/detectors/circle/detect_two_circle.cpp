@@ -8,13 +8,9 @@ namespace vc {
 
 DetectTwoCircle::DetectTwoCircle(FrameContext* context) : DetectAllCircle(context) {}
 
-cv::Rect DetectTwoCircle::targetRect() const
-{
-    return secondRects[0];
-}
+cv::Rect DetectTwoCircle::targetRect() const { return secondRects[0]; }
 
-void DetectTwoCircle::calibrateStep()
-{
+void DetectTwoCircle::calibrateStep() {
     const int w = frameWidth();
     // Two marked rings give four round contours: the outer edge and the hole of each.
     std::vector<cv::Rect> round;
@@ -40,16 +36,14 @@ void DetectTwoCircle::calibrateStep()
     }
     if (calibrationCount < kCalibrationFrames)
         return;
-    if (!detectionsSteady(calibrationRects)
-        || !detectionsSteady(secondRects)) {
+    if (!detectionsSteady(calibrationRects) || !detectionsSteady(secondRects)) {
         calibrationCount = 0;
         return;
     }
     buildCalibrationEdges(2);
 }
 
-CutMeasurement DetectTwoCircle::measureCut(const cv::Mat&, const cv::Rect&, cv::Point) const
-{
+CutMeasurement DetectTwoCircle::measureCut(const cv::Mat&, const cv::Rect&, cv::Point) const {
     return CutMeasurement{};
 }
 

@@ -30,9 +30,9 @@ typedef struct ToolSample {
     int32_t upLeftToolTipY;
     int32_t upRightToolTipX;
     int32_t upRightToolTipY;
-    float pixelWidthLeft;   // shaft width at the tip, pixels (5 mm)
+    float pixelWidthLeft;  // shaft width at the tip, pixels (5 mm)
     float pixelWidthRight;
-    float elementTime;      // seconds, same as FrameRecord::seconds
+    float elementTime;  // seconds, same as FrameRecord::seconds
 } ToolSample;
 
 typedef struct FrameRecord {

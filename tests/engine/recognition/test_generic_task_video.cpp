@@ -18,16 +18,18 @@
 
 namespace {
 
-constexpr int kFirstToolFrame = 30;   // 1.0 s of empty field first
-constexpr int kToolFrames = 180;      // then 6 s of work
-constexpr int kTotalFrames = 520;     // then more than 10 s without instruments
-constexpr double kTipWidth = 24.0;    // rendered shaft width at the tip: 5 mm
+constexpr int kFirstToolFrame = 30;  // 1.0 s of empty field first
+constexpr int kToolFrames = 180;     // then 6 s of work
+constexpr int kTotalFrames = 520;    // then more than 10 s without instruments
+constexpr double kTipWidth = 24.0;   // rendered shaft width at the tip: 5 mm
 
 // Triangle wave of the given amplitude, `step` pixels per frame.
 double triangle(int i, double step, double amplitude) {
     const double p = std::fmod(i * step, 4.0 * amplitude);
-    if (p < amplitude) return p;
-    if (p < 3.0 * amplitude) return 2.0 * amplitude - p;
+    if (p < amplitude)
+        return p;
+    if (p < 3.0 * amplitude)
+        return 2.0 * amplitude - p;
     return p - 4.0 * amplitude;
 }
 
@@ -46,7 +48,8 @@ scenes::Instrument instrument(scenes::Side side, cv::Point2f tip, float scale) {
     return ins;
 }
 
-cv::Mat renderFrame(cv::Size size, bool tools, cv::Point2f left, cv::Point2f right, float scale = 1.0f) {
+cv::Mat renderFrame(cv::Size size, bool tools, cv::Point2f left, cv::Point2f right,
+                    float scale = 1.0f) {
     scenes::Scene scene(size);
     if (tools) {
         scenes::addInstrument(scene, instrument(scenes::Side::Left, left, scale));
@@ -57,7 +60,8 @@ cv::Mat renderFrame(cv::Size size, bool tools, cv::Point2f left, cv::Point2f rig
 
 double pathMm(cv::Point2f (*tip)(int)) {
     double px = 0;
-    for (int i = 1; i < kToolFrames; ++i) px += cv::norm(tip(i) - tip(i - 1));
+    for (int i = 1; i < kToolFrames; ++i)
+        px += cv::norm(tip(i) - tip(i - 1));
     return px * 5.0 / kTipWidth;
 }
 
@@ -98,11 +102,14 @@ TEST(GenericTaskVideo, StartClockSuccessAndMetricsMatchTheRenderedMotion) {
         EXPECT_EQ(record.exerciseReady, 1);
         EXPECT_EQ(record.toolsReady, 1);
         EXPECT_FLOAT_EQ(record.placement, 400.0f);
-        if (firstToolRecord < 0 && (record.tools.leftToolTipX != 0 || record.tools.rightToolTipX != 0))
+        if (firstToolRecord < 0 &&
+            (record.tools.leftToolTipX != 0 || record.tools.rightToolTipX != 0))
             firstToolRecord = i;
         const ServerResult result = server.evaluate(record);
-        if (clockStart < 0 && firstToolRecord >= 0) clockStart = server.startTime();
-        if (result.eventCode != 0) codes.push_back(result.eventCode);
+        if (clockStart < 0 && firstToolRecord >= 0)
+            clockStart = server.startTime();
+        if (result.eventCode != 0)
+            codes.push_back(result.eventCode);
         if (result.eventCode == 52 && successFrame < 0) {
             success = result;
             successFrame = i;
@@ -134,7 +141,8 @@ TEST(GenericTaskVideo, StartClockSuccessAndMetricsMatchTheRenderedMotion) {
     EXPECT_EQ(success.points, 100 - static_cast<int>(workTime));
 
     const double leftPath = pathMm(leftTip), rightPath = pathMm(rightTip);
-    const double leftSpeed = 3.0 * 30.0 * 5.0 / kTipWidth, rightSpeed = 2.5 * 30.0 * 5.0 / kTipWidth;
+    const double leftSpeed = 3.0 * 30.0 * 5.0 / kTipWidth,
+                 rightSpeed = 2.5 * 30.0 * 5.0 / kTipWidth;
     EXPECT_NEAR(success.pathLeft, leftPath, 0.1 * leftPath);
     EXPECT_NEAR(success.pathRight, rightPath, 0.1 * rightPath);
     EXPECT_NEAR(success.speedLeft, leftSpeed, 0.1 * leftSpeed);
@@ -162,8 +170,8 @@ TEST(RecognizerFrameSize, WideFramesScaledNarrowOnesKept) {
         FrameRecord record{};
         const cv::Point2f left(330, 330), right(524, 330);
         for (int i = 0; i < 3; ++i)
-            record = recognizer.analyzeFrame(renderFrame(c.frame, true, left, right, c.drawScale), i,
-                                             scenes::frameTime(i));
+            record = recognizer.analyzeFrame(renderFrame(c.frame, true, left, right, c.drawScale),
+                                             i, scenes::frameTime(i));
         EXPECT_EQ(recognizer.detectorSet().context().frame.size(), c.analysed) << c.frame;
         // Drawn at the analysed size times the scale, so found where drawn at 854 x 480.
         EXPECT_NEAR(record.tools.leftToolTipX, left.x, 3.0) << c.frame;

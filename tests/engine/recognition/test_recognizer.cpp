@@ -36,8 +36,9 @@ TEST(Recognizer, EveryTaskTypeRunsWithoutItsDetector) {
         int task;
         bool history, dark;  // dark: the shaft search (not the suture search) runs
         int exerciseReady;
-    } cases[] = {{1, true, true, 0},  {2, true, true, 0},  {3, false, true, 0},    {4, true, false, 0},
-                 {5, true, false, 0}, {6, true, true, 0},  {500, false, true, 1}, {7, false, true, 0}};
+    } cases[] = {{1, true, true, 0},    {2, true, true, 0},  {3, false, true, 0},
+                 {4, true, false, 0},   {5, true, false, 0}, {6, true, true, 0},
+                 {500, false, true, 1}, {7, false, true, 0}};
     const cv::Mat frame = workingFrame();
     for (const Case& c : cases) {
         vc::Recognizer recognizer(c.task, 3);
@@ -48,7 +49,8 @@ TEST(Recognizer, EveryTaskTypeRunsWithoutItsDetector) {
             EXPECT_EQ(r.taskStage, 0);
             EXPECT_EQ(r.taskFlag, 0);
             EXPECT_EQ(r.taskStatus, 0);
-            if (!c.dark) continue;
+            if (!c.dark)
+                continue;
             // Where the tips lie is the tracker's business (the cutting tasks
             // search them differently); here both sides must be present.
             EXPECT_GT(r.tools.leftToolTipX, 0) << c.task;
@@ -136,7 +138,8 @@ TEST(Recognizer, MessageIsCutToItsRoom) {
     EXPECT_STREQ(recognizer.message(), "");
     const std::string longText(400, 'm');
     recognizer.setMessage(longText.c_str());
-    EXPECT_EQ(std::strlen(recognizer.message()), static_cast<std::size_t>(vc::Recognizer::kMessageSize - 1));
+    EXPECT_EQ(std::strlen(recognizer.message()),
+              static_cast<std::size_t>(vc::Recognizer::kMessageSize - 1));
     recognizer.setMessage("Error No change instr");
     EXPECT_STREQ(recognizer.message(), "Error No change instr");
     recognizer.setMessage(nullptr);

@@ -231,7 +231,9 @@ TEST_P(ReportGolden, TextIsByteForByte) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryTaskType, ReportGolden, ::testing::ValuesIn(kGoldens),
-                         [](const ::testing::TestParamInfo<Golden>& info) { return info.param.name; });
+                         [](const ::testing::TestParamInfo<Golden>& info) {
+                             return info.param.name;
+                         });
 
 TEST(ReportText, TaskWithoutReportLeavesTextAndImageUntouched) {
     char text[vc::kReportTextSize] = "kept as it was";
@@ -275,10 +277,12 @@ TEST(ReportText, HugeValuesStayWithinTheBuffers) {
         vc::drawReport(cv::Mat(), task, record, makeResult(v), buffer);
         const std::size_t len = strnlen(buffer, vc::kReportTextSize);
         EXPECT_LT(len, vc::kReportTextSize) << "task " << task;
-        for (std::size_t i = vc::kReportTextSize; i < sizeof buffer; ++i) ASSERT_EQ(buffer[i], '#');
+        for (std::size_t i = vc::kReportTextSize; i < sizeof buffer; ++i)
+            ASSERT_EQ(buffer[i], '#');
         std::size_t lineStart = 0;
         for (std::size_t i = 0; i < len; ++i) {
-            if (buffer[i] != '\n') continue;
+            if (buffer[i] != '\n')
+                continue;
             EXPECT_LE(i - lineStart, vc::kReportLineSize - 1) << "task " << task;
             lineStart = i + 1;
         }
@@ -346,12 +350,14 @@ std::vector<std::string> readValues(const std::string& text, const Pattern& p) {
     const std::regex re(p.regex, std::regex::ECMAScript);
     std::vector<std::string> values(p.pair ? 2 : 1);
     std::smatch m;
-    if (!std::regex_search(text, m, re)) return values;
+    if (!std::regex_search(text, m, re))
+        return values;
     values[0] = m[1].str();
     if (p.pair) {
         const std::string rest = text.substr(static_cast<std::size_t>(m.position(1) + m.length(1)));
         std::smatch second;
-        if (std::regex_search(rest, second, re)) values[1] = second[1].str();
+        if (std::regex_search(rest, second, re))
+            values[1] = second[1].str();
     }
     return values;
 }
@@ -369,7 +375,7 @@ struct Readback {
 };
 
 std::vector<Expected> pairColumns(const char* pl, const char* pr, const char* sl, const char* sr,
-                                     const char* ml, const char* mr, const char* ul, const char* ur) {
+                                  const char* ml, const char* mr, const char* ul, const char* ur) {
     return {{kPath, {pl, pr}}, {kSpeed, {sl, sr}}, {kMax, {ml, mr}}, {kUsage, {ul, ur}}};
 }
 
@@ -380,22 +386,39 @@ std::vector<Readback> readbacks() {
     };
     return {
         {"PegTransfer", 1, pegValues(),
-         with({{kPoints, {"57"}}, {kTime, {"84"}}, {kPenalty, {"2"}}, {kFalls, {"1"}}, {kScissors, {"", ""}}},
+         with({{kPoints, {"57"}},
+               {kTime, {"84"}},
+               {kPenalty, {"2"}},
+               {kFalls, {"1"}},
+               {kScissors, {"", ""}}},
               pairColumns("1200", "800", "21.4", "12.5", "48.0", "30.3", "60.00", "40.00"))},
         {"Cutting", 2, cuttingValues(),
-         with({{kPoints, {"72"}}, {kTime, {"95"}}, {kPrecision, {"88"}}, {kScissors, {"80.00", "20.00"}}},
+         with({{kPoints, {"72"}},
+               {kTime, {"95"}},
+               {kPrecision, {"88"}},
+               {kScissors, {"80.00", "20.00"}}},
               pairColumns("1500", "500", "18.3", "6.0", "40.1", "15.8", "75.00", "25.00"))},
-        {"EndoLoop", 3, loopValues(),
-         {{kPoints, {"81"}}, {kTime, {"65"}}, {kKnotTied, {"41.26"}}, {kLoopPath, {"640"}},
-          {kLoopSpeed, {"17.8"}}, {kLoopMax, {"36.0"}}, {kPlacement, {"1.74"}}, {kHand, {"right"}}}},
-        {"EndoLoopUnmeasured", 3, loopUnmeasured(),
+        {"EndoLoop",
+         3,
+         loopValues(),
+         {{kPoints, {"81"}},
+          {kTime, {"65"}},
+          {kKnotTied, {"41.26"}},
+          {kLoopPath, {"640"}},
+          {kLoopSpeed, {"17.8"}},
+          {kLoopMax, {"36.0"}},
+          {kPlacement, {"1.74"}},
+          {kHand, {"right"}}}},
+        {"EndoLoopUnmeasured",
+         3,
+         loopUnmeasured(),
          {{kKnotTied, {""}}, {kPlacement, {""}}, {kHand, {"left"}}, {kLoopPath, {"300"}}}},
         // The task 4 text continues with kSutureBody.
-    {"Extracorporeal", 4, sutureValues(),
+        {"Extracorporeal", 4, sutureValues(),
          with({{kPoints, {"64"}}, {kTime, {"301"}}, {kGap, {"9.88"}}},
               pairColumns("2000", "2000", "10.0", "5.6", "20.0", "11.1", "50.00", "50.00"))},
         // Task 5 texts start with kIntraHead; the knot block follows it.
-    {"Intracorporeal", 5, intraTwoKnots(),
+        {"Intracorporeal", 5, intraTwoKnots(),
          with({{kPoints, {"70"}}, {kTime, {"250"}}, {kGap, {"9.88"}}},
               pairColumns("900", "100", "10.0", "5.6", "20.0", "11.1", "90.00", "10.00"))},
         {"Template", 500, templateValues(),
@@ -412,7 +435,8 @@ TEST(ReportPatterns, WorkbookReadsEveryValueBack) {
         joined.erase(std::remove(joined.begin(), joined.end(), '\n'), joined.end());
         for (const Expected& e : r.expected) {
             EXPECT_EQ(readValues(text, e.pattern), e.values) << r.name << " " << e.pattern.regex;
-            EXPECT_EQ(readValues(joined, e.pattern), e.values) << r.name << " joined " << e.pattern.regex;
+            EXPECT_EQ(readValues(joined, e.pattern), e.values)
+                << r.name << " joined " << e.pattern.regex;
         }
     }
 }

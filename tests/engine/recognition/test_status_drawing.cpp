@@ -26,8 +26,9 @@ TEST(StatusDrawing, EventMessageInRedWithoutAbsentDetectorsDrawings) {
     struct Case {
         int task, code;
         bool drawsText;
-    } cases[] = {{500, 52, true}, {500, 50, true}, {2, 2000, true}, {6, 2000, true}, {1, 1000, true},
-                 {3, 3000, true}, {4, 4000, true}, {5, 5000, true}, {500, 0, false}, {500, 6002, false}};
+    } cases[] = {{500, 52, true}, {500, 50, true},   {2, 2000, true}, {6, 2000, true},
+                 {1, 1000, true}, {3, 3000, true},   {4, 4000, true}, {5, 5000, true},
+                 {500, 0, false}, {500, 6002, false}};
     // Tasks 2 and 6 have their detector, but it is made on the first frame.
     for (const Case& c : cases) {
         vc::Recognizer recognizer(c.task, 3);
@@ -75,7 +76,8 @@ TEST(StatusDrawing, CuttingStartShowsTheCircleAndTheStartZone) {
         EXPECT_EQ(countColours(early, 0, 720).green, 0) << task;
         EXPECT_EQ(countColours(early, 0, 720).blue, 0) << task;
 
-        for (int i = 0; i < 25; ++i) recognizer.analyzeFrame(scene.frame(i), i, scenes::frameTime(i));
+        for (int i = 0; i < 25; ++i)
+            recognizer.analyzeFrame(scene.frame(i), i, scenes::frameTime(i));
         const vc::DetectAllCircle* circle = recognizer.detectorSet().circleDetector();
         ASSERT_NE(circle, nullptr);
         ASSERT_GE(circle->calibrationCount, 20) << task;
@@ -84,10 +86,11 @@ TEST(StatusDrawing, CuttingStartShowsTheCircleAndTheStartZone) {
         vc::drawEventStatus(image, 2000, recognizer, scale);
 
         for (const cv::Rect& r : {circle->targetRect(), last}) {
-            const cv::Rect s(int(r.x * scale), int(r.y * scale), int(r.width * scale), int(r.height * scale));
+            const cv::Rect s(int(r.x * scale), int(r.y * scale), int(r.width * scale),
+                             int(r.height * scale));
             const int cx = s.x + s.width / 2, cy = s.y + s.height / 2;
-            EXPECT_EQ(at(image, cx, s.y + 1), green) << task;  // top of the ring
-            EXPECT_EQ(at(image, s.x + 1, cy), green) << task;     // its left side
+            EXPECT_EQ(at(image, cx, s.y + 1), green) << task;          // top of the ring
+            EXPECT_EQ(at(image, s.x + 1, cy), green) << task;          // its left side
             EXPECT_EQ(at(image, cx, cy), cv::Vec3b(0, 0, 0)) << task;  // open inside
         }
         const cv::Rect zone = vc::DetectAllCircle::startZone(last);

@@ -34,7 +34,8 @@ public:
     // A field set to `value` on [first, last).
     template <typename T, typename V>
     RecordScript& set(int first, int last, T FrameRecord::*field, V value) {
-        return on(first, last, [field, value](FrameRecord& r, int) { r.*field = static_cast<T>(value); });
+        return on(first, last,
+                  [field, value](FrameRecord& r, int) { r.*field = static_cast<T>(value); });
     }
 
     // The left tip at (x, y) on `first`, moving (dx, dy) pixels per frame;
@@ -66,7 +67,8 @@ public:
             r.seconds = frameTime(f);
             r.tools.elementTime = r.seconds;
             for (const Range& e : edits_) {
-                if (f >= e.first && f < e.last) e.edit(r, f);
+                if (f >= e.first && f < e.last)
+                    e.edit(r, f);
             }
         }
         return records;
@@ -74,12 +76,14 @@ public:
 
     std::vector<ToolSample> samples(int count) const {
         std::vector<ToolSample> out;
-        for (const FrameRecord& r : build(count)) out.push_back(r.tools);
+        for (const FrameRecord& r : build(count))
+            out.push_back(r.tools);
         return out;
     }
 
 private:
-    RecordScript& tool(bool isLeft, int first, int last, int x, int y, float width, int dx, int dy) {
+    RecordScript& tool(bool isLeft, int first, int last, int x, int y, float width, int dx,
+                       int dy) {
         return on(first, last, [=](FrameRecord& r, int f) {
             ToolSample& t = r.tools;
             const int k = f - first;
@@ -103,7 +107,8 @@ private:
 template <typename Results>
 int firstCode(const Results& results, int code, int from = 0) {
     for (int i = from; i < static_cast<int>(results.size()); ++i) {
-        if (results[static_cast<size_t>(i)].eventCode == code) return i;
+        if (results[static_cast<size_t>(i)].eventCode == code)
+            return i;
     }
     return -1;
 }
@@ -116,7 +121,8 @@ inline std::vector<ServerResult> runServer(int taskType, const std::vector<Frame
     server.setScoring(timeTarget, numberOfPoints);
     std::vector<ServerResult> results;
     results.reserve(records.size());
-    for (const FrameRecord& r : records) results.push_back(server.evaluate(r));
+    for (const FrameRecord& r : records)
+        results.push_back(server.evaluate(r));
     return results;
 }
 
@@ -124,7 +130,8 @@ inline std::vector<ServerResult> runServer(int taskType, const std::vector<Frame
 template <typename Results>
 int firstFinal(const Results& results) {
     for (int i = 0; i < static_cast<int>(results.size()); ++i) {
-        if (vc::isFinalCode(results[static_cast<size_t>(i)].eventCode)) return i;
+        if (vc::isFinalCode(results[static_cast<size_t>(i)].eventCode))
+            return i;
     }
     return -1;
 }
@@ -133,7 +140,8 @@ int firstFinal(const Results& results) {
 template <typename Results>
 int countCodes(const Results& results, int code) {
     int n = 0;
-    for (const auto& r : results) n += r.eventCode == code;
+    for (const auto& r : results)
+        n += r.eventCode == code;
     return n;
 }
 

@@ -38,8 +38,10 @@ std::vector<ServerResult> drive(GetRecogServerFn create, GetServerResFn evaluate
                                 const std::vector<FrameRecord>& records) {
     void* server = create(taskType, 0);
     std::vector<ServerResult> out;
-    if (!server) return out;
-    for (const FrameRecord& r : records) out.push_back(evaluate(server, r));
+    if (!server)
+        return out;
+    for (const FrameRecord& r : records)
+        out.push_back(evaluate(server, r));
     destroy(server);
     return out;
 }
@@ -79,7 +81,8 @@ TEST(CInterface, LoadedByPathAndResolvedByName) {
     // An unknown task type still gives a server, with nothing to report.
     const auto unknown = drive(create, evaluate, destroy, 42, templateRun());
     ASSERT_EQ(unknown.size(), 160u);
-    for (const ServerResult& r : unknown) EXPECT_EQ(r.eventCode, 0);
+    for (const ServerResult& r : unknown)
+        EXPECT_EQ(r.eventCode, 0);
 
     destroy(nullptr);
     FrameRecord any;
@@ -97,8 +100,10 @@ TEST(CInterface, TwoServersOnTwoThreadsMatchOneAfterTheOther) {
 
     for (int round = 0; round < 3; ++round) {
         std::vector<ServerResult> cutThreaded, cutThreaded2, genericThreaded;
-        std::thread a([&] { cutThreaded = drive(getRecogServer, getServerRes, freeRecogServer, 2, cut); });
-        std::thread b([&] { cutThreaded2 = drive(getRecogServer, getServerRes, freeRecogServer, 2, cut); });
+        std::thread a(
+            [&] { cutThreaded = drive(getRecogServer, getServerRes, freeRecogServer, 2, cut); });
+        std::thread b(
+            [&] { cutThreaded2 = drive(getRecogServer, getServerRes, freeRecogServer, 2, cut); });
         std::thread c([&] {
             genericThreaded = drive(getRecogServer, getServerRes, freeRecogServer, 500, generic);
         });

@@ -24,7 +24,8 @@ RecordScript cutRun() {
 // Cut on frame 151 (5.0 s of exercise time), precision measured from 160.
 RecordScript cutAndMeasure(float precision) {
     RecordScript s = cutRun();
-    s.set(151, 30000, &FrameRecord::taskStage, 1).set(160, 30000, &FrameRecord::precision, precision);
+    s.set(151, 30000, &FrameRecord::taskStage, 1)
+        .set(160, 30000, &FrameRecord::precision, precision);
     return s;
 }
 
@@ -77,16 +78,16 @@ INSTANTIATE_TEST_SUITE_P(
                 132, 179 * 1.5f},
         // Precision flickering between two values never settles: the gap ends it.
         CutCase{"flickering_precision",
-                cutAndMeasure(0.75f).on(160, 30000,
-                                        [](FrameRecord& r, int f) { r.precision = f % 2 ? 0.5f : 0.75f; }),
+                cutAndMeasure(0.75f).on(
+                    160, 30000, [](FrameRecord& r, int f) { r.precision = f % 2 ? 0.5f : 0.75f; }),
                 500, vc::kCutSuccess, 481, 3.0f, 0.5f, 50 - 3 + 60, 179 * 1.5f},
         // Never measured: no points.
         CutCase{"unmeasured_precision", cutAndMeasure(-100.0f), 500, vc::kCutSuccess, 481, 3.0f,
                 -100.0f, 0, 179 * 1.5f},
         // Cut, and the detector publishes no precision (0.0, as the
         // two-circle exercise does): scored on the time alone, 0 - 3 + 60.
-        CutCase{"cut_without_precision", cutAndMeasure(0.0f), 500, vc::kCutSuccess, 481, 3.0f,
-                0.0f, 57, 179 * 1.5f},
+        CutCase{"cut_without_precision", cutAndMeasure(0.0f), 500, vc::kCutSuccess, 481, 3.0f, 0.0f,
+                57, 179 * 1.5f},
         // The user finishes after the cut: the cut's time, no 2 s off.
         CutCase{"finish_after_cut",
                 cutAndMeasure(0.75f).set(200, 30000, &FrameRecord::finishRequested, 1), 210,
@@ -94,8 +95,8 @@ INSTANTIATE_TEST_SUITE_P(
         // A finish before the cut: the time of the request (nothing fixed
         // one before) and no points without a measured precision, whatever T
         // and N give.
-        CutCase{"finish_before_cut", cutRun().set(100, 30000, &FrameRecord::finishRequested, 1), 110,
-                vc::kCutSuccess, 100, 99 / 30.0f, 0.0f, 0, 99 * 1.5f},
+        CutCase{"finish_before_cut", cutRun().set(100, 30000, &FrameRecord::finishRequested, 1),
+                110, vc::kCutSuccess, 100, 99 / 30.0f, 0.0f, 0, 99 * 1.5f},
         CutCase{"instruments_gone_before_cut", cutRun(), 500, vc::kCutToolsLost, 481,
                 elapsedAt(481, 1), -1.0f, 0, 179 * 1.5f},
         CutCase{"napkin_loose", cutRun().set(100, 30000, &FrameRecord::taskFlag, 1), 110,

@@ -92,7 +92,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<LoopCase>& i) { return std::string(i.param.name); });
 
 TEST(EndoLoop, ThreadCutIsAnnouncedOnceAsARunningResult) {
-    const auto results = runServer(3, placed(2.0f).set(200, 30000, &FrameRecord::threadCut, 1).build(300));
+    const auto results =
+        runServer(3, placed(2.0f).set(200, 30000, &FrameRecord::threadCut, 1).build(300));
     EXPECT_EQ(firstCode(results, vc::kLoopThreadCut), 200);
     EXPECT_EQ(vc_test::countCodes(results, vc::kLoopThreadCut), 1);
     EXPECT_FLOAT_EQ(results[200].time, elapsedAt(200, 1));
@@ -103,5 +104,6 @@ TEST(EndoLoop, ThreadCutIsAnnouncedOnceAsARunningResult) {
 TEST(EndoLoop, PlacedLoopWaitsForTheInstrumentsToLeave) {
     // Placed but the instruments stay: no success, no error, however long.
     const auto results = runServer(3, placed(2.0f).left(0, 2000, 100, 200, 10.0f, 1).build(2000));
-    for (int f = 1; f < 2000; ++f) ASSERT_EQ(results[f].eventCode, 0) << f;
+    for (int f = 1; f < 2000; ++f)
+        ASSERT_EQ(results[f].eventCode, 0) << f;
 }

@@ -81,7 +81,8 @@ TEST(EventCodes, EveryCodeHasItsMessage) {
 
 TEST(EventCodes, NumbersOutsideTheSetHaveNoMessage) {
     // Task type 6 reports with the cutting block; 1 and 51 were never codes.
-    for (int code : {0, 1, 51, 54, 999, 1018, 2008, 3006, 4001, 4011, 5001, 5011, 6002, 6003, 6004, -1}) {
+    for (int code :
+         {0, 1, 51, 54, 999, 1018, 2008, 3006, 4001, 4011, 5001, 5011, 6002, 6003, 6004, -1}) {
         EXPECT_FALSE(vc::isEventCode(code)) << code;
         EXPECT_STREQ(vc::eventMessage(code), "") << code;
     }

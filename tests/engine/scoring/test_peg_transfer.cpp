@@ -27,7 +27,7 @@ struct PegCase {
     RecordScript script;
     int frames;
     int timeTarget, numberOfPoints;
-    int code, frame;     // the final (or success) result
+    int code, frame;  // the final (or success) result
     float time;
     int points;
     float penalty, falls;  // taskValue1, taskValue2
@@ -67,38 +67,43 @@ INSTANTIATE_TEST_SUITE_P(
     Scoring, PegTransfer,
     ::testing::Values(
         // Half done on 100, done on 200: 6.63 s, 50 - 3 * 100 / 12 + 100 - 6.
-        PegCase{"done", pegRun(400)
-                            .set(100, 200, &FrameRecord::taskStage, 1)
-                            .set(200, 400, &FrameRecord::taskStage, 11)
-                            .set(200, 400, &FrameRecord::penaltyCount, 3)
-                            .set(200, 400, &FrameRecord::falls, 2),
+        PegCase{"done",
+                pegRun(400)
+                    .set(100, 200, &FrameRecord::taskStage, 1)
+                    .set(200, 400, &FrameRecord::taskStage, 11)
+                    .set(200, 400, &FrameRecord::penaltyCount, 3)
+                    .set(200, 400, &FrameRecord::falls, 2),
                 300, 100, 50, vc::kPegSuccess, 200, 199 / 30.0f, 50 - 25 + 100 - 6, 3, 2,
                 200 * 1.5f},
-        PegCase{"done_score_too_large", pegRun(400)
-                                            .set(100, 200, &FrameRecord::taskStage, 1)
-                                            .set(200, 400, &FrameRecord::taskStage, 11),
+        PegCase{"done_score_too_large",
+                pegRun(400)
+                    .set(100, 200, &FrameRecord::taskStage, 1)
+                    .set(200, 400, &FrameRecord::taskStage, 11),
                 300, 100, 40000, vc::kPegSuccess, 200, 199 / 30.0f, 32767, 0, 0, 200 * 1.5f},
         // A finish right after the first half reports the half's time.
-        PegCase{"finish_after_half", pegRun(400)
-                                         .set(100, 400, &FrameRecord::taskStage, 1)
-                                         .set(110, 400, &FrameRecord::finishRequested, 1),
+        PegCase{"finish_after_half",
+                pegRun(400)
+                    .set(100, 400, &FrameRecord::taskStage, 1)
+                    .set(110, 400, &FrameRecord::finishRequested, 1),
                 120, 100, 50, vc::kPegSuccess, 110, 99 / 30.0f, 150 - 3, 0, 0, 110 * 1.5f},
         // Before the half nothing fixed the time: the frame's own time.
-        PegCase{"finish_at_once", pegRun(400).set(50, 400, &FrameRecord::finishRequested, 1),
-                60, 100, 50, vc::kPegSuccess, 50, 49 / 30.0f, 150 - 1, 0, 0, 50 * 1.5f},
-        PegCase{"instruments_gone", pegRun(241), 600, 100, 50, vc::kPegToolsLost, 541,
-                239 / 30.0f, 0, -1, -1, 240 * 1.5f},
+        PegCase{"finish_at_once", pegRun(400).set(50, 400, &FrameRecord::finishRequested, 1), 60,
+                100, 50, vc::kPegSuccess, 50, 49 / 30.0f, 150 - 1, 0, 0, 50 * 1.5f},
+        PegCase{"instruments_gone", pegRun(241), 600, 100, 50, vc::kPegToolsLost, 541, 239 / 30.0f,
+                0, -1, -1, 240 * 1.5f},
         // Idle tools end the run even with a referee error pending.
-        PegCase{"idle_with_error", pegRun(400)
-                                       .set(100, 400, &FrameRecord::taskStatus, 102)
-                                       .set(150, 151, &FrameRecord::toolsIdle, 1),
+        PegCase{"idle_with_error",
+                pegRun(400)
+                    .set(100, 400, &FrameRecord::taskStatus, 102)
+                    .set(150, 151, &FrameRecord::toolsIdle, 1),
                 200, 100, 50, vc::kPegToolsLost, 150, 149 / 30.0f, 0, -1, -1, 150 * 1.5f},
-        PegCase{"abort", pegRun(400).set(120, 121, &FrameRecord::abortRequested, 1), 200, 100,
-                50, vc::kPegAbort, 120, 119 / 30.0f, 0, -1, -1, 120 * 1.5f}),
+        PegCase{"abort", pegRun(400).set(120, 121, &FrameRecord::abortRequested, 1), 200, 100, 50,
+                vc::kPegAbort, 120, 119 / 30.0f, 0, -1, -1, 120 * 1.5f}),
     [](const ::testing::TestParamInfo<PegCase>& i) { return std::string(i.param.name); });
 
 TEST(PegTransfer, HalfDoneIsAnnouncedOnce) {
-    const auto results = runServer(1, pegRun(400).set(100, 300, &FrameRecord::taskStage, 1).build(300));
+    const auto results =
+        runServer(1, pegRun(400).set(100, 300, &FrameRecord::taskStage, 1).build(300));
     EXPECT_EQ(firstCode(results, vc::kPegHalfDone), 100);
     EXPECT_EQ(vc_test::countCodes(results, vc::kPegHalfDone), 1);
     const ServerResult& s = results[100];
@@ -116,9 +121,10 @@ class RefereeErrors : public ::testing::TestWithParam<RefereeCase> {};
 
 TEST_P(RefereeErrors, RepeatWhileToolsAreSeenThenEndWhenTheyAreGone) {
     const RefereeCase& c = GetParam();
-    const auto results =
-        runServer(1, pegRun(241).set(100, 700, &FrameRecord::taskStatus, c.status).build(600), 100, 50);
-    for (int f = 2; f < 100; ++f) EXPECT_EQ(results[f].eventCode, 0) << f;
+    const auto results = runServer(
+        1, pegRun(241).set(100, 700, &FrameRecord::taskStatus, c.status).build(600), 100, 50);
+    for (int f = 2; f < 100; ++f)
+        EXPECT_EQ(results[f].eventCode, 0) << f;
     for (int f = 100; f < 541; ++f) {
         ASSERT_EQ(results[f].eventCode, c.running) << f;
         EXPECT_FLOAT_EQ(results[f].time, elapsedAt(f, 1)) << f;
@@ -137,8 +143,10 @@ TEST_P(RefereeErrors, RepeatWhileToolsAreSeenThenEndWhenTheyAreGone) {
 
 INSTANTIATE_TEST_SUITE_P(Scoring, RefereeErrors,
                          ::testing::Values(RefereeCase{1, 1005, 1011}, RefereeCase{7, 1006, 1012},
-                                           RefereeCase{102, 1007, 1013}, RefereeCase{103, 1008, 1014},
-                                           RefereeCase{104, 1009, 1015}, RefereeCase{105, 1010, 1016}),
+                                           RefereeCase{102, 1007, 1013},
+                                           RefereeCase{103, 1008, 1014},
+                                           RefereeCase{104, 1009, 1015},
+                                           RefereeCase{105, 1010, 1016}),
                          [](const ::testing::TestParamInfo<RefereeCase>& i) {
                              return "status_" + std::to_string(i.param.status);
                          });
@@ -147,7 +155,8 @@ TEST(PegTransfer, TenMinutesEndOnlyARunWithARefereeError) {
     // Instruments in view all along; 600 s of exercise time pass on frame 18002.
     const int frames = 18010;
     const auto clean = runServer(1, pegRun(frames).build(frames));
-    for (int f = 1; f < frames; ++f) ASSERT_EQ(clean[f].eventCode, 0) << f;
+    for (int f = 1; f < frames; ++f)
+        ASSERT_EQ(clean[f].eventCode, 0) << f;
 
     const auto failed =
         runServer(1, pegRun(frames).set(100, frames, &FrameRecord::taskStatus, 104).build(frames));

@@ -31,8 +31,8 @@ struct StartCase {
     int readyFrom;       // exerciseReady from this frame on, -1 never
     int toolsReadyFrom;  // toolsReady from this frame on
     int startCode;
-    int startFrame;      // frame of the start code, -1 for none
-    int clockFrame;      // frame on which the clock starts, -1 for none
+    int startFrame;  // frame of the start code, -1 for none
+    int clockFrame;  // frame on which the clock starts, -1 for none
 };
 
 class StartAndClock : public ::testing::TestWithParam<StartCase> {};
@@ -42,13 +42,15 @@ TEST_P(StartAndClock, StartCodeOnTheArmingFrameOnlyThenTheClock) {
     // Both instruments from frame 3 on; tips far apart and moving.
     RecordScript script;
     script.left(3, 400, 100, 200, 10.0f, 1).right(3, 400, 600, 200, 10.0f, -1);
-    if (c.readyFrom >= 0) script.set(c.readyFrom, 400, &FrameRecord::exerciseReady, 1);
+    if (c.readyFrom >= 0)
+        script.set(c.readyFrom, 400, &FrameRecord::exerciseReady, 1);
     script.set(c.toolsReadyFrom, 400, &FrameRecord::toolsReady, 1);
     const auto records = script.build(60);
 
     vc::RecogServer server(c.taskType);
     std::vector<ServerResult> results;
-    for (const FrameRecord& r : records) results.push_back(server.evaluate(r));
+    for (const FrameRecord& r : records)
+        results.push_back(server.evaluate(r));
 
     EXPECT_EQ(firstCode(results, c.startCode), c.startFrame);
     int nonZero = 0;
@@ -78,32 +80,41 @@ TEST_P(StartAndClock, StartCodeOnTheArmingFrameOnlyThenTheClock) {
     EXPECT_EQ(server.history().size(), 60);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Server, StartAndClock,
-    ::testing::Values(
-        // The arming frame is not evaluated: the clock starts a frame later
-        // even though tools are ready and in view.
-        StartCase{"peg", 1, 5, 0, vc::kPegStart, 5, 6, },
-        StartCase{"peg_waits_for_tools_ready", 1, 0, 10, vc::kPegStart, 0, 10},
-        StartCase{"peg_needs_the_field", 1, -1, 0, vc::kPegStart, -1, -1},
-        // The cutting tasks also arm on the instruments alone.
-        StartCase{"cutting_on_tools_ready", 2, -1, 1, vc::kCutStart, 1, 3},
-        StartCase{"two_circles_on_tools_ready", 6, -1, 1, vc::kCutStart, 1, 3},
-        StartCase{"loop", 3, 2, 0, vc::kLoopStart, 2, 3},
-        // The sutures start the clock on toolsReady alone.
-        StartCase{"extracorporeal", 4, 0, 0, vc::kExtraStart, 0, 1},
-        StartCase{"intracorporeal", 5, 0, 2, vc::kIntraStart, 0, 2},
-        // The generic task arms on its first frame and needs a tip only.
-        StartCase{"template", 500, -1, 1000, vc::kTemplateStart, 0, 3},
-        StartCase{"unknown_task", 7, 0, 0, vc::kPegStart, -1, -1}),
-    [](const ::testing::TestParamInfo<StartCase>& i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(Server, StartAndClock,
+                         ::testing::Values(
+                             // The arming frame is not evaluated: the clock starts a frame later
+                             // even though tools are ready and in view.
+                             StartCase{
+                                 "peg",
+                                 1,
+                                 5,
+                                 0,
+                                 vc::kPegStart,
+                                 5,
+                                 6,
+                             },
+                             StartCase{"peg_waits_for_tools_ready", 1, 0, 10, vc::kPegStart, 0, 10},
+                             StartCase{"peg_needs_the_field", 1, -1, 0, vc::kPegStart, -1, -1},
+                             // The cutting tasks also arm on the instruments alone.
+                             StartCase{"cutting_on_tools_ready", 2, -1, 1, vc::kCutStart, 1, 3},
+                             StartCase{"two_circles_on_tools_ready", 6, -1, 1, vc::kCutStart, 1, 3},
+                             StartCase{"loop", 3, 2, 0, vc::kLoopStart, 2, 3},
+                             // The sutures start the clock on toolsReady alone.
+                             StartCase{"extracorporeal", 4, 0, 0, vc::kExtraStart, 0, 1},
+                             StartCase{"intracorporeal", 5, 0, 2, vc::kIntraStart, 0, 2},
+                             // The generic task arms on its first frame and needs a tip only.
+                             StartCase{"template", 500, -1, 1000, vc::kTemplateStart, 0, 3},
+                             StartCase{"unknown_task", 7, 0, 0, vc::kPegStart, -1, -1}),
+                         [](const ::testing::TestParamInfo<StartCase>& i) {
+                             return std::string(i.param.name);
+                         });
 
 // ---- generic timed task ----
 
 struct TemplateCase {
     const char* name;
-    int timeTarget;   // FrameRecord::timeTarget
-    int finishFrom;   // finish requested from this frame, -1 never
+    int timeTarget;  // FrameRecord::timeTarget
+    int finishFrom;  // finish requested from this frame, -1 never
     int codeFrame;
     float time;
     int points;
@@ -118,7 +129,8 @@ TEST_P(TemplateTask, SuccessWhenTheInstrumentsHaveGoneOrOnFinish) {
     // The clock starts on frame 1.
     RecordScript script;
     script.left(1, 241, 100, 200, 10.0f, 3).set(0, 2000, &FrameRecord::timeTarget, c.timeTarget);
-    if (c.finishFrom >= 0) script.set(c.finishFrom, 2000, &FrameRecord::finishRequested, 1);
+    if (c.finishFrom >= 0)
+        script.set(c.finishFrom, 2000, &FrameRecord::finishRequested, 1);
     // The service's constants do not enter this score.
     const auto results = runServer(500, script.build(700), 1000, 1000);
 
@@ -171,7 +183,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Server, TemplateWithoutInstrumentsNeverSucceeds) {
     const auto results = runServer(500, RecordScript().build(1500));
     EXPECT_EQ(results[0].eventCode, vc::kTemplateStart);
-    for (size_t f = 1; f < results.size(); ++f) EXPECT_TRUE(allZero(results[f])) << f;
+    for (size_t f = 1; f < results.size(); ++f)
+        EXPECT_TRUE(allZero(results[f])) << f;
 }
 
 TEST(Server, ScoringConstantsMayChangeBeforeTheScore) {
@@ -184,7 +197,8 @@ TEST(Server, ScoringConstantsMayChangeBeforeTheScore) {
                              .build(101);
     vc::RecogServer server(1);
     server.setScoring(10, 20);
-    for (int f = 0; f < 100; ++f) server.evaluate(records[f]);
+    for (int f = 0; f < 100; ++f)
+        server.evaluate(records[f]);
     server.setScoring(60, 100);
     EXPECT_EQ(server.timeTarget(), 60);
     EXPECT_EQ(server.numberOfPoints(), 100);

@@ -106,8 +106,8 @@ INSTANTIATE_TEST_SUITE_P(
         SutureCase{"extra_finish", kExtra,
                    sutureRun(1200).set(300, 30000, &FrameRecord::finishRequested, 1), 310,
                    vc::kExtraSuccess, 300, 299 / 30.0f - 0.7f, 100 + 60 - 9, 1.5f, 0, 0, 0},
-        SutureCase{"extra_instruments_gone", kExtra, sutureRun(241), 2700, vc::kExtraToolsLost, 2641,
-                   239 / 30.0f - 0.7f, 0, -1.0f, 0, 0, 0},
+        SutureCase{"extra_instruments_gone", kExtra, sutureRun(241), 2700, vc::kExtraToolsLost,
+                   2641, 239 / 30.0f - 0.7f, 0, -1.0f, 0, 0, 0},
         SutureCase{"extra_strip_lost_and_gone", kExtra,
                    sutureRun(241).set(0, 30000, &FrameRecord::taskStatus, 1), 2700,
                    vc::kExtraStripLostFinal, 2641, 239 / 30.0f - 0.7f, 0, -1.0f, 0, 0, 0},
@@ -130,14 +130,15 @@ INSTANTIATE_TEST_SUITE_P(
                    199 / 30.0f},
         SutureCase{"intra_finish_after_one_knot", kIntra,
                    withKnots(1200, {100}).set(150, 30000, &FrameRecord::finishRequested, 1), 160,
-                   vc::kIntraSuccess, 150, 149 / 30.0f - 0.7f, 100 + 60 - 4, 1.5f, 99 / 30.0f, -1.0f,
-                   -1.0f},
+                   vc::kIntraSuccess, 150, 149 / 30.0f - 0.7f, 100 + 60 - 4, 1.5f, 99 / 30.0f,
+                   -1.0f, -1.0f},
         SutureCase{"intra_two_knots_then_gone", kIntra, withKnots(241, {100, 101}), 600,
                    vc::kIntraToolsLost, 541, 239 / 30.0f - 0.7f, 0, -1.0f, 99 / 30.0f, 100 / 30.0f,
                    -1.0f},
         SutureCase{"intra_strip_lost_and_gone", kIntra,
                    sutureRun(241).set(0, 30000, &FrameRecord::taskStatus, 1), 600,
-                   vc::kIntraStripLostFinal, 541, 239 / 30.0f - 0.7f, 0, -1.0f, -1.0f, -1.0f, -1.0f},
+                   vc::kIntraStripLostFinal, 541, 239 / 30.0f - 0.7f, 0, -1.0f, -1.0f, -1.0f,
+                   -1.0f},
         SutureCase{"intra_abort", kIntra,
                    sutureRun(1200).set(120, 121, &FrameRecord::abortRequested, 1), 130,
                    vc::kIntraAbort, 120, 119 / 30.0f - 0.7f, 0, -1.0f, -1.0f, -1.0f, -1.0f}),
@@ -147,11 +148,9 @@ TEST(Sutures, ExtracorporealKnotsCountTenSecondsApart) {
     // The first flag of the run counts at once (on the frame after the clock
     // start); 9 s later is the same knot; 10.7 s later a new one.
     const auto results = runServer(kExtra, withKnots(2000, {2, 272, 322, 642, 962}).build(970));
-    expectSteps(results, {{2, vc::kExtraKnot1},
-                          {272, 0},
-                          {322, vc::kExtraKnot2},
-                          {642, vc::kExtraKnot3},
-                          {962, 0}});
+    expectSteps(
+        results,
+        {{2, vc::kExtraKnot1}, {272, 0}, {322, vc::kExtraKnot2}, {642, vc::kExtraKnot3}, {962, 0}});
     EXPECT_EQ(results[963].eventCode, vc::kExtraSuccess);
     EXPECT_EQ(vc_test::countCodes(results, vc::kExtraSuccess), 7);  // every frame after
 }
@@ -177,9 +176,10 @@ TEST_P(StripLost, RepeatsOnEveryFrameUntilTheTimeLimit) {
     // pass on frame 18002.
     const StripCase& c = GetParam();
     const int frames = 18010;
-    const auto results =
-        runServer(c.task, sutureRun(frames).set(0, frames, &FrameRecord::taskStatus, 1).build(frames));
-    for (int f = 2; f < c.finalFrame; ++f) ASSERT_EQ(results[f].eventCode, c.running) << f;
+    const auto results = runServer(
+        c.task, sutureRun(frames).set(0, frames, &FrameRecord::taskStatus, 1).build(frames));
+    for (int f = 2; f < c.finalFrame; ++f)
+        ASSERT_EQ(results[f].eventCode, c.running) << f;
     EXPECT_FLOAT_EQ(results[500].time, elapsedAt(500, 1));
     EXPECT_EQ(results[500].pathLeft, 0.0f);
     const ServerResult& s = results[c.finalFrame];

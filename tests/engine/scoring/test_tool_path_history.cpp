@@ -7,13 +7,14 @@
 #include <cmath>
 
 using vc::ToolPathHistory;
-using vc_test::RecordScript;
 using vc_test::frameTime;
+using vc_test::RecordScript;
 
 namespace {
 
 void feed(ToolPathHistory& h, const std::vector<ToolSample>& samples) {
-    for (const ToolSample& s : samples) h.add(s);
+    for (const ToolSample& s : samples)
+        h.add(s);
 }
 
 // Left tip moving 3 px a frame at a width of 10 px: 1.5 mm a frame, 45 mm/s.
@@ -26,10 +27,10 @@ constexpr float kSpeed = 45.0f;
 
 struct SpikeCase {
     const char* name;
-    int count;         // samples added
-    int spike;         // index of the one-frame jump
-    int missing;       // index whose left tip is absent, -1 for none
-    int expectX;       // left tip at `spike` in the smoothed list
+    int count;    // samples added
+    int spike;    // index of the one-frame jump
+    int missing;  // index whose left tip is absent, -1 for none
+    int expectX;  // left tip at `spike` in the smoothed list
     int expectY;
 };
 
@@ -43,7 +44,8 @@ TEST_P(SpikeRemoval, OneFrameJumpIsPutBetweenItsNeighbours) {
             r.tools.leftToolTipX = 700;
             r.tools.leftToolTipY = 20;
         });
-    if (c.missing >= 0) script.noTools(c.missing, c.missing + 1);
+    if (c.missing >= 0)
+        script.noTools(c.missing, c.missing + 1);
     ToolPathHistory h;
     feed(h, script.samples(c.count));
     ASSERT_EQ(h.size(), c.count);
@@ -52,7 +54,8 @@ TEST_P(SpikeRemoval, OneFrameJumpIsPutBetweenItsNeighbours) {
     EXPECT_EQ(h.smoothed()[c.spike].leftToolTipY, c.expectY);
     // Only the spike moves.
     for (int i = 0; i < c.count; ++i) {
-        if (i == c.spike) continue;
+        if (i == c.spike)
+            continue;
         EXPECT_EQ(h.smoothed()[i].leftToolTipX, h.raw()[i].leftToolTipX) << i;
     }
 }
@@ -76,15 +79,14 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(History, WidthIsAveragedOverSixSamplesOfThePresentTool) {
     // Widths alternate 8 and 12; the right tool is present only on even frames.
     RecordScript script;
-    script.left(0, 45, 100, 200, 8.0f)
-        .on(0, 45, [](FrameRecord& r, int f) {
-            r.tools.pixelWidthLeft = f % 2 ? 12.0f : 8.0f;
-            if (f % 2 == 0) {
-                r.tools.rightToolTipX = 500;
-                r.tools.rightToolTipY = 200;
-                r.tools.pixelWidthRight = 6.0f + f;
-            }
-        });
+    script.left(0, 45, 100, 200, 8.0f).on(0, 45, [](FrameRecord& r, int f) {
+        r.tools.pixelWidthLeft = f % 2 ? 12.0f : 8.0f;
+        if (f % 2 == 0) {
+            r.tools.rightToolTipX = 500;
+            r.tools.rightToolTipY = 200;
+            r.tools.pixelWidthRight = 6.0f + f;
+        }
+    });
     ToolPathHistory h;
     feed(h, script.samples(45));
     // Passes at n = 40..45 average raw n-40..n-35 into smoothed n-38.
@@ -103,7 +105,10 @@ TEST(History, WidthIsAveragedOverSixSamplesOfThePresentTool) {
 
 TEST(History, NothingIsMeasuredBeforeAnEndTimeIsSet) {
     ToolPathHistory h;
-    feed(h, RecordScript().left(0, 100, 100, 200, 10.0f, 3).right(0, 100, 400, 200, 10.0f, 0, 2).samples(100));
+    feed(h, RecordScript()
+                .left(0, 100, 100, 200, 10.0f, 3)
+                .right(0, 100, 400, 200, 10.0f, 0, 2)
+                .samples(100));
     float left = -1, right = -1, maximum = -1;
     h.pathLengths(left, right);
     EXPECT_EQ(left, 0.0f);
@@ -125,7 +130,10 @@ TEST_P(PathLengths, StepsUpToTheEndTimeInMillimetres) {
     const PathCase& c = GetParam();
     ToolPathHistory h;
     // Right: 2 px a frame down at width 20 px, 0.5 mm a frame.
-    feed(h, RecordScript().left(0, 100, 100, 200, 10.0f, 3).right(0, 100, 400, 200, 20.0f, 0, 2).samples(100));
+    feed(h, RecordScript()
+                .left(0, 100, 100, 200, 10.0f, 3)
+                .right(0, 100, 400, 200, 20.0f, 0, 2)
+                .samples(100));
     h.setEndTime(frameTime(c.endFrame));
     float left, right;
     h.pathLengths(left, right);
@@ -163,7 +171,9 @@ TEST(History, StepsWithoutAWidthAreSkipped) {
     // Width 0 on frames 0..9: those steps have no scale; the step 9->10
     // joins widths 0 and 10 (mean 5): 3 px are 3 mm.
     ToolPathHistory h;
-    feed(h, RecordScript().left(0, 10, 100, 200, 0.0f, 3).left(10, 30, 130, 200, 10.0f, 3).samples(30));
+    feed(
+        h,
+        RecordScript().left(0, 10, 100, 200, 0.0f, 3).left(10, 30, 130, 200, 10.0f, 3).samples(30));
     h.setEndTime(10.0f);
     float left, right, maximum;
     h.pathLengths(left, right);
@@ -175,7 +185,10 @@ TEST(History, StepsWithoutAWidthAreSkipped) {
 TEST(History, SpeedMaximumIsTheFastestStretchOfTwoToThreeSeconds) {
     // 6 s at 1 px a frame (15 mm/s), then 4 s at 4 px a frame (60 mm/s).
     ToolPathHistory h;
-    feed(h, RecordScript().left(0, 180, 100, 200, 10.0f, 1).left(180, 300, 280, 200, 10.0f, 4).samples(300));
+    feed(h, RecordScript()
+                .left(0, 180, 100, 200, 10.0f, 1)
+                .left(180, 300, 280, 200, 10.0f, 4)
+                .samples(300));
     h.setEndTime(100.0f);
     float maximum;
     const float mean = h.speed(0, maximum);
@@ -224,8 +237,8 @@ TEST_P(Usage, ShareOfTheLeftHandBySegments) {
 INSTANTIATE_TEST_SUITE_P(
     History, Usage,
     ::testing::Values(
-        UsageCase{"left_alone", RecordScript().left(0, 100, 100, 200, 10.0f, 3), 200, -100.0f, 1000.0f,
-                  1.0f, 1.0f},
+        UsageCase{"left_alone", RecordScript().left(0, 100, 100, 200, 10.0f, 3), 200, -100.0f,
+                  1000.0f, 1.0f, 1.0f},
         // Segment 1 (2.97 s): left 133.5 mm beats right; segment 2 (3.97 s):
         // right 119 mm beats left.
         UsageCase{"two_segments",
@@ -241,13 +254,15 @@ INSTANTIATE_TEST_SUITE_P(
                   1000.0f, 0.0f, 0.0f},
         // The time limit closes the first segment at frame 31 (t > 1.0) and
         // ends the walk before the right hand's segment.
-        UsageCase{"time_limit",
-                  RecordScript().left(0, 90, 100, 200, 10.0f, 3).right(180, 300, 500, 300, 10.0f, 3),
-                  400, -100.0f, 1.0f, 1.0f, 1.0f},
+        UsageCase{
+            "time_limit",
+            RecordScript().left(0, 90, 100, 200, 10.0f, 3).right(180, 300, 500, 300, 10.0f, 3), 400,
+            -100.0f, 1.0f, 1.0f, 1.0f},
         // endTime does the same.
-        UsageCase{"end_time",
-                  RecordScript().left(0, 90, 100, 200, 10.0f, 3).right(180, 300, 500, 300, 10.0f, 3),
-                  400, 1.0f, 1000.0f, 1.0f, 1.0f},
+        UsageCase{
+            "end_time",
+            RecordScript().left(0, 90, 100, 200, 10.0f, 3).right(180, 300, 500, 300, 10.0f, 3), 400,
+            1.0f, 1000.0f, 1.0f, 1.0f},
         // The left shaft has no width: its steps have no length (they used to
         // make the share NaN), so the right hand did the work.
         UsageCase{"no_width_left",
@@ -260,9 +275,9 @@ INSTANTIATE_TEST_SUITE_P(
 struct IdleCase {
     const char* name;
     int frames;
-    int toolFrames;   // tool on frames 0 .. toolFrames-1
-    int lateTool;     // one more tool frame, -1 for none
-    float fps;        // below 30 the last 300 samples span more than 10 s
+    int toolFrames;  // tool on frames 0 .. toolFrames-1
+    int lateTool;    // one more tool frame, -1 for none
+    float fps;       // below 30 the last 300 samples span more than 10 s
     bool idle;
 };
 
@@ -272,7 +287,8 @@ TEST_P(ToolsIdle, NoInstrumentInTheLastTenSeconds) {
     const IdleCase& c = GetParam();
     RecordScript script;
     script.left(0, c.toolFrames, 100, 200, 10.0f, 3);
-    if (c.lateTool >= 0) script.left(c.lateTool, c.lateTool + 1, 300, 200, 10.0f);
+    if (c.lateTool >= 0)
+        script.left(c.lateTool, c.lateTool + 1, 300, 200, 10.0f);
     const float fps = c.fps;
     script.on(0, c.frames, [fps](FrameRecord& r, int f) { r.tools.elementTime = f / fps; });
     ToolPathHistory h;
@@ -338,8 +354,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         GapCase{3, 130, 200, 600, 100},
         // p = 9 (190, 200), q = 20 (400, 300): 210 * 7 / 12 = 122.5, 100 * 7 / 12 = 58.3.
-        GapCase{15, 312, 258, -1, 0},
-        GapCase{10, 190 + 210 * 2 / 12, 200 + 100 * 2 / 12, -1, 0},
+        GapCase{15, 312, 258, -1, 0}, GapCase{10, 190 + 210 * 2 / 12, 200 + 100 * 2 / 12, -1, 0},
         // Outside the history: no point, nothing read.
         GapCase{-1, -1, 0, -1, 0}, GapCase{30, -1, 0, -1, 0}, GapCase{1000, -1, 0, -1, 0}),
     [](const ::testing::TestParamInfo<GapCase>& i) {
@@ -364,10 +379,8 @@ TEST(History, LastKnownTakesTheNewestSightingWithinTheSpan) {
     cv::Point tip, up;
     float width = 0;
     EXPECT_FALSE(h.lastKnownLeft(tip, up, width, 1.0f, 1.0f));
-    feed(h, RecordScript()
-                .left(0, 31, 100, 200, 11.0f, 2)
-                .right(0, 46, 600, 200, 9.0f)
-                .samples(46));
+    feed(h,
+         RecordScript().left(0, 31, 100, 200, 11.0f, 2).right(0, 46, 600, 200, 9.0f).samples(46));
     const float now = frameTime(45);
     ASSERT_TRUE(h.lastKnownLeft(tip, up, width, 1.0f, now));
     EXPECT_EQ(tip, cv::Point(160, 200));

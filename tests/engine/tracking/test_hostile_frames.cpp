@@ -36,22 +36,19 @@ const Exercise kExercises[] = {
     {"Generic", {}},
 };
 
-ExerciseFlags flagsOf(const Exercise& e)
-{
+ExerciseFlags flagsOf(const Exercise& e) {
     ExerciseFlags f{};
     for (ExerciseFlag flag : e.flags)
         f[flag] = true;
     return f;
 }
 
-bool has(const Exercise& e, ExerciseFlag flag)
-{
+bool has(const Exercise& e, ExerciseFlag flag) {
     return std::find(e.flags.begin(), e.flags.end(), flag) != e.flags.end();
 }
 
 // Whether the frame context can read a frame at all.
-bool readable(const cv::Mat& m)
-{
+bool readable(const cv::Mat& m) {
     return !m.empty() && m.depth() == CV_8U &&
            (m.channels() == 1 || m.channels() == 3 || m.channels() == 4);
 }
@@ -64,14 +61,12 @@ struct FedTracker {
     FedTracker(const Exercise& e, int bottomEntry)
         : tracker(&context, bottomEntry, flagsOf(e)),
           suture(has(e, kFlagIntracorporeal) || has(e, kFlagExtracorporeal)),
-          loop(has(e, kFlagEndoLoop))
-    {
+          loop(has(e, kFlagEndoLoop)) {
         if (loop)
             context.toolMode = 2;
     }
 
-    void frame(const cv::Mat& image)
-    {
+    void frame(const cv::Mat& image) {
         context.update(image);
         context.leftToolFound = context.rightToolFound = false;
         context.leftTip.x = context.rightTip.x = -1;
@@ -96,8 +91,7 @@ struct FedTracker {
 };
 
 cv::Mat render(cv::Size size, cv::Scalar background, std::initializer_list<Instrument> tools,
-               double noise = 0.0, std::uint64_t seed = 1)
-{
+               double noise = 0.0, std::uint64_t seed = 1) {
     scenes::Scene scene(size, background);
     scene.setNoise(noise, seed);
     for (const Instrument& i : tools)
@@ -106,23 +100,23 @@ cv::Mat render(cv::Size size, cv::Scalar background, std::initializer_list<Instr
 }
 
 // Both instruments at the reference place, scaled to a frame of any size.
-cv::Mat pairFrame(cv::Size size, double noise = 0.0)
-{
+cv::Mat pairFrame(cv::Size size, double noise = 0.0) {
     const float fx = size.width / 854.0f, fy = size.height / 480.0f;
     const double tipWidth = std::max(1.0, 24.0 * fx), entryWidth = std::max(1.0, 36.0 * fx);
     const double length = 1.5 * std::max(size.width, size.height);
-    return render(size, scenes::kBackground,
-                  {scenes::makeInstrument(Side::Left, {330 * fx, 330 * fy}, 25, tipWidth, entryWidth, length),
-                   scenes::makeInstrument(Side::Right, {524 * fx, 330 * fy}, 25, tipWidth, entryWidth, length)},
-                  noise);
+    return render(
+        size, scenes::kBackground,
+        {scenes::makeInstrument(Side::Left, {330 * fx, 330 * fy}, 25, tipWidth, entryWidth, length),
+         scenes::makeInstrument(Side::Right, {524 * fx, 330 * fy}, 25, tipWidth, entryWidth,
+                                length)},
+        noise);
 }
 
 const cv::Size kFrame(scenes::kFrameWidth, scenes::kFrameHeight);
 
 cv::Mat uniform(cv::Scalar bgr) { return cv::Mat(kFrame, CV_8UC3, bgr); }
 
-cv::Mat stripes(int period, bool vertical)
-{
+cv::Mat stripes(int period, bool vertical) {
     cv::Mat m = uniform(cv::Scalar::all(200));
     for (int v = 0; v < (vertical ? m.cols : m.rows); ++v)
         if ((v / period) % 2 == 1)
@@ -130,8 +124,7 @@ cv::Mat stripes(int period, bool vertical)
     return m;
 }
 
-cv::Mat checkerboard(int cell)
-{
+cv::Mat checkerboard(int cell) {
     cv::Mat m = uniform(cv::Scalar::all(255));
     for (int y = 0; y < m.rows; ++y)
         for (int x = 0; x < m.cols; ++x)
@@ -140,8 +133,7 @@ cv::Mat checkerboard(int cell)
     return m;
 }
 
-cv::Mat singleLine(cv::Point a, cv::Point b, bool darkOnLight)
-{
+cv::Mat singleLine(cv::Point a, cv::Point b, bool darkOnLight) {
     cv::Mat m = uniform(cv::Scalar::all(darkOnLight ? 255 : 0));
     cv::line(m, a, b, cv::Scalar::all(darkOnLight ? 0 : 255), 1);
     return m;
@@ -149,14 +141,13 @@ cv::Mat singleLine(cv::Point a, cv::Point b, bool darkOnLight)
 
 // Every frame a camera should not deliver but a broken capture may, in one
 // sequence long enough for the motion step to run on most of it.
-std::vector<cv::Mat> hostileFrames()
-{
+std::vector<cv::Mat> hostileFrames() {
     std::vector<cv::Mat> out;
     cv::Mat noise(kFrame, CV_8UC3);
     cv::RNG(7).fill(noise, cv::RNG::UNIFORM, 0, 256);
-    for (const cv::Mat& m : {uniform(cv::Scalar::all(0)), uniform(cv::Scalar::all(255)), noise,
-                             uniform({0, 0, 255}), uniform({0, 255, 0}), uniform({255, 0, 0}),
-                             uniform({0, 255, 255})})
+    for (const cv::Mat& m :
+         {uniform(cv::Scalar::all(0)), uniform(cv::Scalar::all(255)), noise, uniform({0, 0, 255}),
+          uniform({0, 255, 0}), uniform({255, 0, 0}), uniform({0, 255, 255})})
         out.push_back(m);
     for (const cv::Mat& m :
          {singleLine({0, 240}, {853, 240}, true), singleLine({427, 0}, {427, 479}, false),
@@ -170,20 +161,24 @@ std::vector<cv::Mat> hostileFrames()
     const cv::Point2f corners[] = {{0, 0}, {853, 0}, {0, 479}, {853, 479}, {427, 479}, {0, 240}};
     for (const cv::Point2f& c : corners)
         for (double angle : {0.0, 45.0, 90.0, 170.0})
-            out.push_back(render(kFrame, scenes::kBackground,
-                                 {scenes::makeInstrument(Side::Left, c, angle, 24, 36),
-                                  scenes::makeInstrument(Side::Right, {853 - c.x, c.y}, angle, 24, 36)}));
+            out.push_back(
+                render(kFrame, scenes::kBackground,
+                       {scenes::makeInstrument(Side::Left, c, angle, 24, 36),
+                        scenes::makeInstrument(Side::Right, {853 - c.x, c.y}, angle, 24, 36)}));
     // Tips leaving the frame through the top and the far side.
-    for (const cv::Point2f& tip : {cv::Point2f(600, 120), cv::Point2f(900, 60), cv::Point2f(1200, -80)})
-        out.push_back(render(kFrame, scenes::kBackground,
-                             {scenes::makeInstrument(Side::Left, tip, 25, 24, 36),
-                              scenes::makeInstrument(Side::Right, {853 - tip.x, tip.y}, 25, 24, 36)}));
+    for (const cv::Point2f& tip :
+         {cv::Point2f(600, 120), cv::Point2f(900, 60), cv::Point2f(1200, -80)})
+        out.push_back(
+            render(kFrame, scenes::kBackground,
+                   {scenes::makeInstrument(Side::Left, tip, 25, 24, 36),
+                    scenes::makeInstrument(Side::Right, {853 - tip.x, tip.y}, 25, 24, 36)}));
     // Hair-thin and very wide shafts; instruments crossing each other.
     for (const auto& [tipWidth, entryWidth] : {std::pair(1.0, 1.0), std::pair(2.0, 3.0),
                                                std::pair(150.0, 200.0), std::pair(300.0, 400.0)})
-        out.push_back(render(kFrame, scenes::kBackground,
-                             {scenes::makeInstrument(Side::Left, {330, 330}, 25, tipWidth, entryWidth),
-                              scenes::makeInstrument(Side::Right, {524, 330}, 25, tipWidth, entryWidth)}));
+        out.push_back(
+            render(kFrame, scenes::kBackground,
+                   {scenes::makeInstrument(Side::Left, {330, 330}, 25, tipWidth, entryWidth),
+                    scenes::makeInstrument(Side::Right, {524, 330}, 25, tipWidth, entryWidth)}));
     for (float dx : {-60.f, 0.f, 60.f, 120.f})
         out.push_back(render(kFrame, scenes::kBackground,
                              {scenes::makeInstrument(Side::Left, {427 + dx, 300}, 20, 24, 36),
@@ -191,8 +186,8 @@ std::vector<cv::Mat> hostileFrames()
 
     // Odd sizes and layouts, the size changing from frame to frame, and
     // frames that cannot be read at all.
-    for (const cv::Size& size : {cv::Size(1, 1), cv::Size(2, 2), cv::Size(17, 9), cv::Size(853, 479),
-                                 cv::Size(4, 480), cv::Size(854, 4)}) {
+    for (const cv::Size& size : {cv::Size(1, 1), cv::Size(2, 2), cv::Size(17, 9),
+                                 cv::Size(853, 479), cv::Size(4, 480), cv::Size(854, 4)}) {
         out.push_back(pairFrame(size));
         out.push_back(pairFrame(kFrame));
     }
@@ -208,10 +203,11 @@ std::vector<cv::Mat> hostileFrames()
 }
 
 // Two instruments on a random walk with jumps, sudden absences and noise.
-std::vector<cv::Mat> wanderingFrames(std::uint32_t seed, int count)
-{
+std::vector<cv::Mat> wanderingFrames(std::uint32_t seed, int count) {
     std::mt19937 rng(seed);
-    auto uni = [&](double a, double b) { return std::uniform_real_distribution<double>(a, b)(rng); };
+    auto uni = [&](double a, double b) {
+        return std::uniform_real_distribution<double>(a, b)(rng);
+    };
     struct Walk {
         double x, y, angle, width;
         bool shown = true;
@@ -250,8 +246,7 @@ std::vector<cv::Mat> wanderingFrames(std::uint32_t seed, int count)
 
 // What the tracker reports for one side, checked as the recogniser would
 // take it into a tool sample.
-void expectUsable(const FedTracker& run, Side side, const std::string& where)
-{
+void expectUsable(const FedTracker& run, Side side, const std::string& where) {
     cv::Point tip, up;
     float width = 0.f;
     const bool ok = side == Side::Left ? run.tracker.leftToolTip(tip, up, width)
@@ -279,8 +274,7 @@ class HostileFrames : public ::testing::TestWithParam<HostileCase> {};
 // Nothing the capture can deliver makes the tracker throw, and whatever it
 // reports is a tip and a second point inside the frame with a usable width;
 // a frame that cannot be read reports no instrument.
-TEST_P(HostileFrames, EveryReportedToolIsUsable)
-{
+TEST_P(HostileFrames, EveryReportedToolIsUsable) {
     const auto [exercise, bottomEntry] = GetParam();
     FedTracker run(kExercises[exercise], bottomEntry);
     std::vector<cv::Mat> frames = hostileFrames();
@@ -296,7 +290,8 @@ TEST_P(HostileFrames, EveryReportedToolIsUsable)
         if (!readable(m)) {
             ShaftSegment s;
             std::array<LineEquation, 2> lines;
-            EXPECT_FALSE(run.tracker.leftToolShaft(s, lines) || run.tracker.rightToolShaft(s, lines))
+            EXPECT_FALSE(run.tracker.leftToolShaft(s, lines) ||
+                         run.tracker.rightToolShaft(s, lines))
                 << where << ": a shaft in a frame that cannot be read";
         }
         expectUsable(run, Side::Left, where);
@@ -314,8 +309,7 @@ INSTANTIATE_TEST_SUITE_P(AllExercises, HostileFrames,
 
 namespace {
 
-const Exercise& exercise(const char* name)
-{
+const Exercise& exercise(const char* name) {
     for (const Exercise& e : kExercises)
         if (std::string(e.name) == name)
             return e;
@@ -332,8 +326,7 @@ struct Unreadable {
 // A frame the context cannot read (none at all, or not 8-bit) must not leave
 // the previous frame's images behind for the tracker to find the previous
 // frame's instruments in again.
-TEST(UnreadableFrame, ReportsNoInstrumentAndNoMotion)
-{
+TEST(UnreadableFrame, ReportsNoInstrumentAndNoMotion) {
     const cv::Mat pair = pairFrame(kFrame);
     cv::Mat deep, floats;
     pair.convertTo(deep, CV_16UC3, 256);
@@ -381,8 +374,7 @@ TEST(UnreadableFrame, ReportsNoInstrumentAndNoMotion)
 // not an 8-bit image of this frame is treated like no mask: the knot pusher
 // is searched by its profile, as before the detector has made one, instead of
 // in pixels of another geometry (or throwing for a depth the warp refuses).
-TEST(KnotPusherSearch, WorkMaskNotOfThisFrameIsNotRead)
-{
+TEST(KnotPusherSearch, WorkMaskNotOfThisFrameIsNotRead) {
     Instrument pusher = scenes::makeInstrument(Side::Left, {330, 330}, 25, 24, 36);
     pusher.colour = cv::Scalar::all(120);  // bright: classified as the knot pusher
     const Instrument grasper = scenes::makeInstrument(Side::Right, {524, 330}, 25, 24, 36);
@@ -443,8 +435,7 @@ TEST(KnotPusherSearch, WorkMaskNotOfThisFrameIsNotRead)
 namespace {
 
 // A dark bar on grey whose left edge is at x, in a frame of the given size.
-cv::Mat movingBar(cv::Size size, int x)
-{
+cv::Mat movingBar(cv::Size size, int x) {
     cv::Mat m(size, CV_8UC3, cv::Scalar::all(200));
     cv::rectangle(m, cv::Rect(x, 0, std::max(1, size.width / 20), size.height), cv::Scalar::all(20),
                   cv::FILLED);
@@ -457,8 +448,7 @@ cv::Mat movingBar(cv::Size size, int x)
 // compared with its predecessor (another size, too small for a quarter-size
 // image, unreadable) leaves none, rather than the masks of an older frame
 // in an older geometry.
-TEST(MotionMasks, BelongToTheFrameJustAnalysed)
-{
+TEST(MotionMasks, BelongToTheFrameJustAnalysed) {
     const cv::Size half = kFrame / 2;
     const Unreadable odd[] = {{"another size", movingBar(half, 100)},
                               {"too small", movingBar({3, 3}, 0)},
@@ -501,8 +491,7 @@ struct FlatShaft {
 // out past the border, or below the bottom row for the other side's rays
 // meeting the same shaft. One instrument gives that instrument's tip, in the
 // frame, and nothing on the other side.
-TEST(CuttingTipSearch, FlatShaftGivesNoTipOutsideTheFrame)
-{
+TEST(CuttingTipSearch, FlatShaftGivesNoTipOutsideTheFrame) {
     const FlatShaft cases[] = {{"tip in the frame", {700, 430}, 8, true},
                                {"tip past the far border", {886, 430}, 8, false},
                                {"steeper, past the far border", {865, 430}, 15, false}};

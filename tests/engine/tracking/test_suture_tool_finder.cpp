@@ -13,8 +13,7 @@ using scenes::Side;
 
 namespace {
 
-ExerciseFlags sutureFlags()
-{
+ExerciseFlags sutureFlags() {
     ExerciseFlags f{};
     f[kFlagExtracorporeal] = true;
     return f;
@@ -23,8 +22,7 @@ ExerciseFlags sutureFlags()
 // The edge mask the frame context builds for the suture tasks: 255 where the
 // frame is light, instruments as holes of 0, and a border of 1s three pixels
 // wide.
-cv::Mat edgeMaskWith(const std::vector<Instrument>& holes)
-{
+cv::Mat edgeMaskWith(const std::vector<Instrument>& holes) {
     cv::Mat mask(scenes::kFrameHeight, scenes::kFrameWidth, CV_8U, cv::Scalar(255));
     for (const Instrument& ins : holes)
         ins.fill(mask, cv::Scalar(0));
@@ -34,8 +32,7 @@ cv::Mat edgeMaskWith(const std::vector<Instrument>& holes)
 
 // Holes reach well beyond the frame, as instruments do.
 Instrument hole(Side side, cv::Point2f tip, double angle, double tipWidth, double entryWidth,
-                double length = 600.0)
-{
+                double length = 600.0) {
     return scenes::makeInstrument(side, tip, angle, tipWidth, entryWidth, length);
 }
 
@@ -54,8 +51,7 @@ class SutureFinder : public ::testing::TestWithParam<SutureCase> {};
 // Long thin holes reaching the left or bottom border (the right or bottom
 // one) are the instruments; a side with two such holes, a hole too short and
 // one that stops short of the border report nothing.
-TEST_P(SutureFinder, FindsInstrumentsAsHolesOfTheEdgeMask)
-{
+TEST_P(SutureFinder, FindsInstrumentsAsHolesOfTheEdgeMask) {
     const SutureCase& c = GetParam();
     FrameContext ctx;
     ToolTracker tracker(&ctx, 1, sutureFlags());
@@ -87,7 +83,8 @@ TEST_P(SutureFinder, FindsInstrumentsAsHolesOfTheEdgeMask)
         }
         // The tip is taken from the hole's rotated box, which the border cuts
         // askew: a few pixels off the drawn tip across the shaft.
-        EXPECT_LE(cv::norm(cv::Point2f(tip) - e.tip), 5.0) << "tip " << tip << " drawn at " << e.tip;
+        EXPECT_LE(cv::norm(cv::Point2f(tip) - e.tip), 5.0)
+            << "tip " << tip << " drawn at " << e.tip;
         EXPECT_NEAR(width, c.tipWidth, 0.15 * c.tipWidth);
         EXPECT_EQ((*e.path)[0], tip);
         // The second point is the hole's end at the border.
@@ -100,27 +97,51 @@ TEST_P(SutureFinder, FindsInstrumentsAsHolesOfTheEdgeMask)
 INSTANTIATE_TEST_SUITE_P(
     Masks, SutureFinder,
     ::testing::Values(
-        SutureCase{"leftFromTheSide", {hole(Side::Left, {400, 300}, 20, 20, 30)}, true, false,
-                   {400, 300}, {}, 20},
-        SutureCase{"rightFromTheBottom", {hole(Side::Right, {520, 330}, 35, 24, 34)}, false, true,
-                   {}, {520, 330}, 24},
-        SutureCase{"both",
-                   {hole(Side::Left, {380, 280}, 25, 22, 32), hole(Side::Right, {500, 300}, 30, 22, 32)},
-                   true, true, {380, 280}, {500, 300}, 22},
-        SutureCase{"twoOnTheLeftGiveNone",
-                   {hole(Side::Left, {380, 250}, 15, 20, 28), hole(Side::Left, {360, 380}, 15, 20, 28),
-                    hole(Side::Right, {500, 300}, 30, 22, 32)},
-                   false, true, {}, {500, 300}, 22},
+        SutureCase{"leftFromTheSide",
+                   {hole(Side::Left, {400, 300}, 20, 20, 30)},
+                   true,
+                   false,
+                   {400, 300},
+                   {},
+                   20},
+        SutureCase{"rightFromTheBottom",
+                   {hole(Side::Right, {520, 330}, 35, 24, 34)},
+                   false,
+                   true,
+                   {},
+                   {520, 330},
+                   24},
+        SutureCase{
+            "both",
+            {hole(Side::Left, {380, 280}, 25, 22, 32), hole(Side::Right, {500, 300}, 30, 22, 32)},
+            true,
+            true,
+            {380, 280},
+            {500, 300},
+            22},
+        SutureCase{
+            "twoOnTheLeftGiveNone",
+            {hole(Side::Left, {380, 250}, 15, 20, 28), hole(Side::Left, {360, 380}, 15, 20, 28),
+             hole(Side::Right, {500, 300}, 30, 22, 32)},
+            false,
+            true,
+            {},
+            {500, 300},
+            22},
         SutureCase{"tooShort", {hole(Side::Left, {100, 420}, 25, 20, 30)}, false, false, {}, {}, 0},
         // Far end at x = 20 and well above the bottom edge.
-        SutureCase{"stopsShortOfTheBorder", {hole(Side::Left, {400, 300}, 20, 20, 30, 404)}, false,
-                   false, {}, {}, 0}),
+        SutureCase{"stopsShortOfTheBorder",
+                   {hole(Side::Left, {400, 300}, 20, 20, 30, 404)},
+                   false,
+                   false,
+                   {},
+                   {},
+                   0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Until the suture detector has calibrated there is no edge mask: the frame
 // finds nothing and leaves no entry in the tip paths.
-TEST(SutureFinder, NothingBeforeCalibration)
-{
+TEST(SutureFinder, NothingBeforeCalibration) {
     scenes::Scene scene;
     scenes::addInstrument(scene, hole(Side::Left, {400, 300}, 20, 20, 30));
     FrameContext ctx;

@@ -15,8 +15,7 @@ using scenes::Side;
 
 namespace {
 
-ExerciseFlags flagsFor(int taskType)
-{
+ExerciseFlags flagsFor(int taskType) {
     ExerciseFlags f{};
     switch (taskType) {
     case 1: f[kFlagPegTransfer] = f[kFlagPegTransferSecond] = true; break;
@@ -32,14 +31,12 @@ ExerciseFlags flagsFor(int taskType)
 
 // One tracker over one run, fed the way the detector set feeds it.
 struct TrackedRun {
-    explicit TrackedRun(int taskType) : tracker(&context, 1, flagsFor(taskType))
-    {
+    explicit TrackedRun(int taskType) : tracker(&context, 1, flagsFor(taskType)) {
         if (taskType == 3)
             context.toolMode = 2;
     }
 
-    void frame(const cv::Mat& image)
-    {
+    void frame(const cv::Mat& image) {
         context.update(image);
         context.leftToolFound = context.rightToolFound = false;
         context.leftTip.x = context.rightTip.x = -1;
@@ -51,15 +48,13 @@ struct TrackedRun {
         cv::Point tip, up;
         float width = 0.f;
     };
-    Tip tip(Side side) const
-    {
+    Tip tip(Side side) const {
         Tip t;
         t.ok = side == Side::Left ? tracker.leftToolTip(t.tip, t.up, t.width)
                                   : tracker.rightToolTip(t.tip, t.up, t.width);
         return t;
     }
-    bool shaft(Side side) const
-    {
+    bool shaft(Side side) const {
         ShaftSegment s;
         std::array<LineEquation, 2> lines;
         return side == Side::Left ? tracker.leftToolShaft(s, lines)
@@ -71,8 +66,7 @@ struct TrackedRun {
 };
 
 // Distance of p from the shaft's axis and how far back along it p lies.
-void axisOffsets(const Instrument& ins, cv::Point p, double& across, double& back)
-{
+void axisOffsets(const Instrument& ins, cv::Point p, double& across, double& back) {
     const cv::Point2f d = ins.towardsEntry();
     const cv::Point2f v = cv::Point2f(p) - ins.tip;
     back = v.dot(d);
@@ -83,16 +77,14 @@ void axisOffsets(const Instrument& ins, cv::Point p, double& across, double& bac
 // the shaft's second edge along a row on the left and its first on the right
 // (the lower edge on both sides) and report the tip where that edge meets the
 // tip face. The drawn face's corner on that edge:
-cv::Point2f guideCorner(const Instrument& ins)
-{
+cv::Point2f guideCorner(const Instrument& ins) {
     const auto c = ins.corners();
     return ins.side == Side::Left ? c[3] : c[0];
 }
 
 // Distance of p from the drawn guide edge and how far back along it p lies
 // from the tip face.
-void guideOffsets(const Instrument& ins, cv::Point p, double& off, double& back)
-{
+void guideOffsets(const Instrument& ins, cv::Point p, double& off, double& back) {
     const auto c = ins.corners();
     const cv::Point2f from = guideCorner(ins);
     const cv::Point2f to = ins.side == Side::Left ? c[2] : c[1];
@@ -106,9 +98,9 @@ void guideOffsets(const Instrument& ins, cv::Point p, double& off, double& back)
 struct Placement {
     cv::Point2f left, right;
 };
-const Placement kPlacements[] = {{{330, 330}, {524, 330}},  // the reference frame
-                                 {{300, 250}, {560, 270}},  // high tips, long shafts
-                                 {{250, 300}, {600, 320}}}; // tips far apart
+const Placement kPlacements[] = {{{330, 330}, {524, 330}},   // the reference frame
+                                 {{300, 250}, {560, 270}},   // high tips, long shafts
+                                 {{250, 300}, {600, 320}}};  // tips far apart
 
 using AccuracyCase = std::tuple<int /*task*/, int /*placement*/, double /*angle*/,
                                 double /*tip width*/, double /*noise*/>;
@@ -121,8 +113,7 @@ class TipAccuracy : public ::testing::TestWithParam<AccuracyCase> {};
 // the sides: each tip within 3 px, each width within 15 %, and the second
 // point on the shaft's axis further up the shaft. The tasks differ in how
 // the edges are walked (the peg transfer walks flat shafts along x).
-TEST_P(TipAccuracy, BothTipsAndWidthsMatchTheDrawing)
-{
+TEST_P(TipAccuracy, BothTipsAndWidthsMatchTheDrawing) {
     const auto [task, placement, angle, width, noise] = GetParam();
     const Placement& at = kPlacements[placement];
     scenes::Scene scene;
@@ -151,8 +142,8 @@ TEST_P(TipAccuracy, BothTipsAndWidthsMatchTheDrawing)
         axisOffsets(*ins, t.up, across, back);
         EXPECT_LT(across, 3.0) << "second point " << t.up;
         EXPECT_GT(back, 50.0) << "second point " << t.up;
-        const auto& path = ins->side == Side::Left ? run.context.leftTipPath
-                                                   : run.context.rightTipPath;
+        const auto& path =
+            ins->side == Side::Left ? run.context.leftTipPath : run.context.rightTipPath;
         ASSERT_EQ(path.size(), 1u);
         EXPECT_EQ(path[0], t.tip);
     }
@@ -179,12 +170,12 @@ class Presence : public ::testing::TestWithParam<PresenceCase> {};
 // What is absent reads as absent: no shaft, no tip, (-1, -1) in the tip path.
 // A shaft whose edges run parallel is found, but it has no tip, so the
 // instrument counts as absent in the frame's sample.
-TEST_P(Presence, AbsentSidesGiveNoTip)
-{
+TEST_P(Presence, AbsentSidesGiveNoTip) {
     const PresenceCase c = GetParam();
     scenes::Scene scene;
     if (c.left)
-        scenes::addInstrument(scene, scenes::makeInstrument(Side::Left, {330, 330}, 25, 24, c.entryWidthLeft));
+        scenes::addInstrument(
+            scene, scenes::makeInstrument(Side::Left, {330, 330}, 25, 24, c.entryWidthLeft));
     if (c.right)
         scenes::addInstrument(scene, scenes::makeInstrument(Side::Right, {524, 330}, 25, 24, 36));
 
@@ -234,8 +225,7 @@ class TipWidth : public ::testing::TestWithParam<WidthCase> {};
 // The width a tip query hands out becomes the millimetre scale of the
 // paths: a search's "nothing measured" (-1.0), the tracker's start value
 // (-10.0) or anything up to 0.5 px must never come out as a width.
-TEST_P(TipWidth, OnlyUsableWidthsLeaveTheQuery)
-{
+TEST_P(TipWidth, OnlyUsableWidthsLeaveTheQuery) {
     const WidthCase c = GetParam();
     TrackedRun run(c.task);
     FrameContext& ctx = run.context;
@@ -271,8 +261,7 @@ INSTANTIATE_TEST_SUITE_P(
                       WidthCase{"sutureStartValue", 4, -1, -10.f, 0.f, false, 0.f}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(ToolTracker, ConstructorInitialisesTheToolFields)
-{
+TEST(ToolTracker, ConstructorInitialisesTheToolFields) {
     FrameContext ctx;
     ctx.leftToolKind = 7;
     ctx.rightTipWidth = 3.f;
@@ -293,8 +282,7 @@ TEST(ToolTracker, ConstructorInitialisesTheToolFields)
 
 // A run of frames keeps one path entry per frame and counts the frames with
 // an instrument; the shaft brightness mean follows the dark shaft.
-TEST(ToolTracker, SequenceKeepsPathsCountsAndBrightness)
-{
+TEST(ToolTracker, SequenceKeepsPathsCountsAndBrightness) {
     scenes::Scene withTools;
     scenes::addInstrument(withTools, scenes::makeInstrument(Side::Left, {330, 330}, 25, 24, 36));
     scenes::addInstrument(withTools, scenes::makeInstrument(Side::Right, {524, 330}, 25, 24, 36));
@@ -336,8 +324,7 @@ class CuttingTip : public ::testing::TestWithParam<CuttingCase> {};
 // the width is the dark blob's. Flat, wide shafts through a side border are
 // the hard case: their far edge leaves the border high above the guide edge,
 // and the row scans near the tip run onto the tip face.
-TEST_P(CuttingTip, BothTipsAtTheGuideEdgeCornerOfTheFace)
-{
+TEST_P(CuttingTip, BothTipsAtTheGuideEdgeCornerOfTheFace) {
     const auto [placement, angle, width, noise, grey] = GetParam();
     const Placement& at = kPlacements[placement];
     scenes::Scene scene;
@@ -385,8 +372,7 @@ INSTANTIATE_TEST_SUITE_P(DarkScissors, CuttingTip,
 // The ligating loop tells the bright knot pusher from a dark instrument once
 // five samples in a row agree, forgets both kinds when they agree with each
 // other, and learns them anew after the thread has been cut.
-TEST(ToolTracker, LoopKindsFromShaftBrightness)
-{
+TEST(ToolTracker, LoopKindsFromShaftBrightness) {
     auto frameWith = [](cv::Scalar leftGrey, cv::Scalar rightGrey) {
         scenes::Scene scene;
         Instrument left = scenes::makeInstrument(Side::Left, {330, 330}, 25, 24, 36);
@@ -434,8 +420,7 @@ namespace {
 
 // The edge lines of a drawn shaft in entry-edge rows, as the tip step hands
 // them to a tip search: line 1 the edge with the smaller x along a row.
-std::array<LineEquation, 2> entryEdgeLines(const Instrument& ins)
-{
+std::array<LineEquation, 2> entryEdgeLines(const Instrument& ins) {
     const auto c = ins.corners();
     auto entry = [](cv::Point2f p) { return cv::Point2f(p.x, scenes::kFrameHeight - 1 - p.y); };
     const cv::Point2f c0 = entry(c[0]), c1 = entry(c[1]), c2 = entry(c[2]), c3 = entry(c[3]);
@@ -446,8 +431,7 @@ std::array<LineEquation, 2> entryEdgeLines(const Instrument& ins)
 }
 
 // One instrument alone on a uniform field, as the grey image a search reads.
-cv::Mat aloneInGrey(const Instrument& ins, cv::Scalar field = scenes::kBackground)
-{
+cv::Mat aloneInGrey(const Instrument& ins, cv::Scalar field = scenes::kBackground) {
     scenes::Scene scene(cv::Size(scenes::kFrameWidth, scenes::kFrameHeight), field);
     scenes::addInstrument(scene, ins);
     cv::Mat gray;
@@ -465,8 +449,7 @@ int sideIndex(Side s) { return s == Side::Left ? kLeftSide : kRightSide; }
 // scissors and follow beyond the image: only pixels from inside the image
 // count, so the tip is the drawn one, or for scissors running out of the
 // image the end of the strip, which stops 5 % of the height short of the top.
-TEST(CuttingTip, StripPartsOutsideTheImageAreNoScissors)
-{
+TEST(CuttingTip, StripPartsOutsideTheImageAreNoScissors) {
     const struct {
         Side side;
         cv::Point2f tip;
@@ -481,8 +464,8 @@ TEST(CuttingTip, StripPartsOutsideTheImageAreNoScissors)
         const auto lines = entryEdgeLines(ins);
         cv::Point up;
         float width = 0.f;
-        const cv::Point tip = findTipByThreshold(lines[0], lines[1], up, width, 1, sideIndex(c.side),
-                                                 aloneInGrey(ins));
+        const cv::Point tip = findTipByThreshold(lines[0], lines[1], up, width, 1,
+                                                 sideIndex(c.side), aloneInGrey(ins));
         ASSERT_GE(tip.x, 0) << c.tip;
         const cv::Point2f image(static_cast<float>(tip.x), static_cast<float>(479 - tip.y));
         double off = 0, back = 0;
@@ -506,19 +489,20 @@ TEST(CuttingTip, StripPartsOutsideTheImageAreNoScissors)
 // the same guide edge: its tip, too, is that edge's corner of the tip face on
 // either side and its second point further up that edge. The outline steps
 // by 30 grey levels, which the derivative band takes in.
-TEST(KnotPusherTip, OutlineTipAtTheGuideEdgeCornerOfTheFace)
-{
+TEST(KnotPusherTip, OutlineTipAtTheGuideEdgeCornerOfTheFace) {
     for (Side s : {Side::Left, Side::Right})
         for (double angle : {15.0, 25.0, 35.0})
             for (double width : {16.0, 32.0}) {
-                const cv::Point2f at = s == Side::Left ? cv::Point2f(330, 330) : cv::Point2f(524, 330);
+                const cv::Point2f at =
+                    s == Side::Left ? cv::Point2f(330, 330) : cv::Point2f(524, 330);
                 Instrument ins = scenes::makeInstrument(s, at, angle, width, width * 1.5);
                 ins.colour = cv::Scalar(100, 100, 100);
                 const auto lines = entryEdgeLines(ins);
                 cv::Point up;
                 float measured = 0.f;
-                const cv::Point tip = findTipBySobel(lines[0], lines[1], up, measured, 1, sideIndex(s),
-                                                     aloneInGrey(ins, cv::Scalar(130, 130, 130)));
+                const cv::Point tip =
+                    findTipBySobel(lines[0], lines[1], up, measured, 1, sideIndex(s),
+                                   aloneInGrey(ins, cv::Scalar(130, 130, 130)));
                 SCOPED_TRACE(testing::Message() << (s == Side::Left ? "left " : "right ") << angle
                                                 << " deg, " << width << " px");
                 ASSERT_GE(tip.x, 0);

@@ -53,13 +53,17 @@ TEST(BandWarps, QuadToImageOrientation) {
 
 TEST(BandWarps, DegenerateQuadsGiveEmptyImages) {
     const cv::Mat src(40, 60, CV_8UC1, cv::Scalar(9));
-    struct Case { cv::Point p0, p1, p2; const char* what; } cases[] = {
+    struct Case {
+        cv::Point p0, p1, p2;
+        const char* what;
+    } cases[] = {
         {{10, 10}, {10, 20}, {10, 10}, "no width"},
         {{10, 10}, {10, 10}, {30, 10}, "no height"},
         {{10, 10}, {10, 11}, {30, 10}, "one row"},
         {{10, 10}, {20, 20}, {30, 30}, "collinear"},
     };
-    for (const auto& c : cases) EXPECT_TRUE(vc::warpQuadToImage(src, c.p0, c.p1, c.p2, {}).empty()) << c.what;
+    for (const auto& c : cases)
+        EXPECT_TRUE(vc::warpQuadToImage(src, c.p0, c.p1, c.p2, {}).empty()) << c.what;
     EXPECT_TRUE(vc::warpQuadToImage(cv::Mat(), {0, 0}, {0, 9}, {9, 0}, {}).empty());
 }
 
@@ -99,7 +103,12 @@ TEST(BandWarps, VerticalAndSlantedBandsKeepTheirSize) {
 }
 
 TEST(BandWarps, IsBandMostlyEmpty) {
-    struct Case { cv::Mat band; int gap; bool empty; const char* what; };
+    struct Case {
+        cv::Mat band;
+        int gap;
+        bool empty;
+        const char* what;
+    };
     auto black = [](int w) { return cv::Mat(30, w, CV_8UC1, cv::Scalar(0)); };
     cv::Mat stroke = black(22);
     stroke.rowRange(14, 17).setTo(255);  // 3 white pixels per column
@@ -128,5 +137,6 @@ TEST(BandWarps, IsBandMostlyEmpty) {
         {black(2), 100, false, "a 2-pixel band has no inner column"},
         {cv::Mat(), 100, false, "no band"},
     };
-    for (const Case& c : cases) EXPECT_EQ(vc::isBandMostlyEmpty(c.band, c.gap), c.empty) << c.what;
+    for (const Case& c : cases)
+        EXPECT_EQ(vc::isBandMostlyEmpty(c.band, c.gap), c.empty) << c.what;
 }

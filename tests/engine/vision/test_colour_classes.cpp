@@ -115,7 +115,8 @@ namespace {
 cv::Mat bandWithGaps(int gaps) {
     cv::Mat m(50, 200, CV_8UC1, cv::Scalar(0));
     m.rowRange(9, 12).setTo(255);
-    for (int i = 0; i < gaps; ++i) m(cv::Rect(2 + 3 * i, 9, 1, 3)).setTo(0);
+    for (int i = 0; i < gaps; ++i)
+        m(cv::Rect(2 + 3 * i, 9, 1, 3)).setTo(0);
     return m;
 }
 
@@ -123,12 +124,14 @@ cv::Mat bandWithGaps(int gaps) {
 
 TEST(MaskLineTests, GapsAllowedPerStepCount) {
     const vc::LineEquation row10{1, 0.f, 10.f};
-    struct Case { int gaps, x2; bool ok; } cases[] = {
-        {5, 100, true},   // 100 steps allow (int)(5 + 0.5) = 5 gaps
-        {6, 100, false},  // the 6th fails
-        {1, 10, true},    // 10 steps allow (int)(0.5 + 0.5) = 1
-        {2, 10, false},
-        {0, 0, true},     // no steps
+    struct Case {
+        int gaps, x2;
+        bool ok;
+    } cases[] = {
+        {5, 100, true},                 // 100 steps allow (int)(5 + 0.5) = 5 gaps
+        {6, 100, false},                // the 6th fails
+        {1, 10, true},                  // 10 steps allow (int)(0.5 + 0.5) = 1
+        {2, 10, false},  {0, 0, true},  // no steps
     };
     for (const auto& c : cases)
         EXPECT_EQ(vc::isLineContinuous(bandWithGaps(c.gaps), row10, 0, 10, c.x2, 10, 0), c.ok)
@@ -154,7 +157,8 @@ TEST(MaskLineTests, ReadsThreePixelsAcrossAndFlipsRows) {
     EXPECT_FALSE(vc::isLineContinuous(col, {2, 0.f, 23.f}, 23, 0, 23, 40, 0));
     // A sloped line: y = 0.5x + 2, drawn exactly as the walk rounds it.
     cv::Mat slope(50, 200, CV_8UC1, cv::Scalar(0));
-    for (int x = 0; x < 80; ++x) slope.at<unsigned char>(static_cast<int>(x * 0.5f + 2.f + 0.5), x) = 255;
+    for (int x = 0; x < 80; ++x)
+        slope.at<unsigned char>(static_cast<int>(x * 0.5f + 2.f + 0.5), x) = 255;
     EXPECT_TRUE(vc::isLineContinuous(slope, {1, 0.5f, 2.f}, 0, 2, 80, 42, 0));
 }
 

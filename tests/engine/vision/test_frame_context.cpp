@@ -59,7 +59,12 @@ TEST(FrameContext, NoMotionStepOnTheFirstEightFrames) {
 }
 
 TEST(FrameContext, MovingBarSetsMotionBits) {
-    struct Step { int barX; bool moved; float ratio; const char* what; } steps[] = {
+    struct Step {
+        int barX;
+        bool moved;
+        float ratio;
+        const char* what;
+    } steps[] = {
         {16, false, 0.f, "still"},
         // The bar leaves 4 quarter columns and covers 4 more: 96 pixels > 16.
         {32, true, 96.f / 192.f, "moved by its width"},
@@ -68,7 +73,8 @@ TEST(FrameContext, MovingBarSetsMotionBits) {
         {36, true, 24.f / 192.f, "moved by a quarter pixel column"},
     };
     vc::FrameContext ctx;
-    for (int i = 0; i < 8; ++i) ctx.update(barFrame(16));
+    for (int i = 0; i < 8; ++i)
+        ctx.update(barFrame(16));
     for (const Step& s : steps) {
         ctx.update(barFrame(s.barX));
         EXPECT_EQ(ctx.motionBits.back(), s.moved) << s.what;
@@ -78,7 +84,8 @@ TEST(FrameContext, MovingBarSetsMotionBits) {
 
 TEST(FrameContext, SmallOrFaintChangesDoNotCountAsMotion) {
     vc::FrameContext ctx;
-    for (int i = 0; i < 8; ++i) ctx.update(greyFrame(100));
+    for (int i = 0; i < 8; ++i)
+        ctx.update(greyFrame(100));
     // A change of 10 grey levels everywhere reaches motionMask but not motionDiff.
     ctx.update(greyFrame(110));
     EXPECT_FALSE(ctx.motionBits.back());
@@ -94,17 +101,24 @@ TEST(FrameContext, SmallOrFaintChangesDoNotCountAsMotion) {
 
 TEST(FrameContext, KeepsTheLastTwentyMotionRatios) {
     vc::FrameContext ctx;
-    for (int i = 0; i < 8; ++i) ctx.update(barFrame(0));
-    for (int i = 0; i < 30; ++i) ctx.update(barFrame(i % 2 ? 0 : 16));
+    for (int i = 0; i < 8; ++i)
+        ctx.update(barFrame(0));
+    for (int i = 0; i < 30; ++i)
+        ctx.update(barFrame(i % 2 ? 0 : 16));
     ASSERT_EQ(ctx.motionRatios.size(), 20u);
-    for (float r : ctx.motionRatios) EXPECT_FLOAT_EQ(r, 96.f / 192.f);
+    for (float r : ctx.motionRatios)
+        EXPECT_FLOAT_EQ(r, 96.f / 192.f);
 }
 
 TEST(FrameContext, CountBrightPixelsClipsToTheFrame) {
     vc::FrameContext ctx;
-    for (int i = 0; i < 8; ++i) ctx.update(greyFrame(0));
+    for (int i = 0; i < 8; ++i)
+        ctx.update(greyFrame(0));
     ctx.update(greyFrame(200));  // every quarter pixel in motionMask
-    struct Case { int x, y, w, h, count; const char* what; } cases[] = {
+    struct Case {
+        int x, y, w, h, count;
+        const char* what;
+    } cases[] = {
         {0, 0, 64, 48, 192, "whole frame"},
         {8, 8, 16, 16, 16, "inside: (2, 2, 4, 4) at quarter size"},
         {-16, -16, 32, 32, 25, "partly outside, top left: -3.5 truncates to -3"},
@@ -113,7 +127,8 @@ TEST(FrameContext, CountBrightPixelsClipsToTheFrame) {
         {100, 0, 10, 10, 0, "wholly outside"},
         {10, 10, -8, 8, 0, "negative width"},
     };
-    for (const Case& c : cases) EXPECT_EQ(ctx.countBrightPixels(c.x, c.y, c.w, c.h), c.count) << c.what;
+    for (const Case& c : cases)
+        EXPECT_EQ(ctx.countBrightPixels(c.x, c.y, c.w, c.h), c.count) << c.what;
 }
 
 TEST(FrameContext, RecentTipStatistics) {
@@ -126,8 +141,8 @@ TEST(FrameContext, RecentTipStatistics) {
     EXPECT_FLOAT_EQ(ctx.leftTipJitter(), -1.f);
 
     // Ten recent points of which four are missing; an older point is ignored.
-    ctx.rightTipPath = {{500, 500}, {10, 10}, none, {12, 10}, {14, 10}, none,
-                        {10, 14},   none,     {12, 14}, none, {14, 14}};
+    ctx.rightTipPath = {{500, 500}, {10, 10}, none,     {12, 10}, {14, 10}, none,
+                        {10, 14},   none,     {12, 14}, none,     {14, 14}};
     ctx.meanRecentRightTip(mean);
     EXPECT_EQ(mean, cv::Point(12, 12));
     std::vector<float> d;
@@ -135,7 +150,8 @@ TEST(FrameContext, RecentTipStatistics) {
     const float diag = std::sqrt(8.f);
     const std::vector<float> want = {diag, 2.f, diag, diag, 2.f, diag};
     ASSERT_EQ(d.size(), want.size());
-    for (size_t i = 0; i < d.size(); ++i) EXPECT_NEAR(d[i], want[i], 1e-5);
+    for (size_t i = 0; i < d.size(); ++i)
+        EXPECT_NEAR(d[i], want[i], 1e-5);
     EXPECT_NEAR(ctx.rightTipJitter(), 0.390524f, 1e-5);
 
     // Means round half up.

@@ -22,10 +22,19 @@ void expectLine(const LineEquation& got, int kind, float k, float b, const char*
 TEST(CheckedInt, TruncatesRoundsAndSaturates) {
     const double inf = std::numeric_limits<double>::infinity();
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    struct Case { double v; int trunc; int round; } cases[] = {
-        {2.7, 2, 3},   {-2.7, -2, -2}, {2.5, 2, 3},      {-2.5, -2, -2},
-        {-0.4, 0, 0},  {3e9, vc::kIntLimit, vc::kIntLimit},
-        {inf, vc::kIntLimit, vc::kIntLimit},              {-inf, -vc::kIntLimit, -vc::kIntLimit},
+    struct Case {
+        double v;
+        int trunc;
+        int round;
+    } cases[] = {
+        {2.7, 2, 3},
+        {-2.7, -2, -2},
+        {2.5, 2, 3},
+        {-2.5, -2, -2},
+        {-0.4, 0, 0},
+        {3e9, vc::kIntLimit, vc::kIntLimit},
+        {inf, vc::kIntLimit, vc::kIntLimit},
+        {-inf, -vc::kIntLimit, -vc::kIntLimit},
         {nan, -vc::kIntLimit, -vc::kIntLimit},
     };
     for (const Case& c : cases) {
@@ -44,11 +53,23 @@ TEST(LineGeometry, LineThroughPointsChoosesTheWellConditionedForm) {
 }
 
 TEST(LineGeometry, LineAtAngleByOctant) {
-    struct Case { float theta; int kind; float k; } cases[] = {
-        {0.f, 1, 0.f},          {0.5235988f, 1, 0.57735f}, {0.7853982f, 1, 1.f},
-        {1.0471976f, 2, 0.57735f}, {1.5707964f, 2, 0.f},  {2.0943951f, 2, -0.57735f},
-        {2.6179938f, 1, -0.57735f}, {3.1415927f, 1, 0.f}, {3.6651914f, 1, 0.57735f},
-        {4.712389f, 2, 0.f},    {5.0f, 2, -0.29581f},     {6.0f, 1, -0.29101f},
+    struct Case {
+        float theta;
+        int kind;
+        float k;
+    } cases[] = {
+        {0.f, 1, 0.f},
+        {0.5235988f, 1, 0.57735f},
+        {0.7853982f, 1, 1.f},
+        {1.0471976f, 2, 0.57735f},
+        {1.5707964f, 2, 0.f},
+        {2.0943951f, 2, -0.57735f},
+        {2.6179938f, 1, -0.57735f},
+        {3.1415927f, 1, 0.f},
+        {3.6651914f, 1, 0.57735f},
+        {4.712389f, 2, 0.f},
+        {5.0f, 2, -0.29581f},
+        {6.0f, 1, -0.29101f},
     };
     for (const auto& c : cases) {
         const LineEquation l = vc::lineAtAngle(c.theta, 7.f, 2.f);
@@ -73,7 +94,12 @@ TEST(LineGeometry, PerpendicularThroughPoint) {
 
 TEST(LineGeometry, IntersectLines) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
-    struct Case { LineEquation a, b; int result; float x, y; const char* what; } cases[] = {
+    struct Case {
+        LineEquation a, b;
+        int result;
+        float x, y;
+        const char* what;
+    } cases[] = {
         {{1, 1, 0}, {1, 1, 1}, 1, 0, 0, "y = x, y = x + 1: parallel"},
         {{1, 1, 0}, {1, 1.0005f, 3}, 1, 0, 0, "nearly parallel"},
         {{1, 1, 0}, {2, 0, 2}, 0, 2, 2, "y = x, x = 2"},
@@ -95,17 +121,24 @@ TEST(LineGeometry, IntersectLines) {
 }
 
 TEST(LineGeometry, PointLineDistance) {
-    struct Case { LineEquation l; float x, y, d; } cases[] = {
-        {{1, 0, 0}, 3, 4, 4.f},          {{1, 1, 1}, 0, 0, 0.70711f},
-        {{1, 1, 1}, 1, 2, 0.f},          {{2, 0, 3}, 7, 1, 4.f},
-        {{2, 1, 0}, 0, 2, 1.41421f},     {{1, -0.5f, 10}, 0, 0, 8.94427f},
+    struct Case {
+        LineEquation l;
+        float x, y, d;
+    } cases[] = {
+        {{1, 0, 0}, 3, 4, 4.f}, {{1, 1, 1}, 0, 0, 0.70711f}, {{1, 1, 1}, 1, 2, 0.f},
+        {{2, 0, 3}, 7, 1, 4.f}, {{2, 1, 0}, 0, 2, 1.41421f}, {{1, -0.5f, 10}, 0, 0, 8.94427f},
     };
     for (const auto& c : cases)
         EXPECT_NEAR(vc::pointLineDistance(c.l, c.x, c.y), c.d, 1e-4) << c.x << "," << c.y;
 }
 
 TEST(LineGeometry, StepAlongLineMovesAwayFromTheReference) {
-    struct Case { LineEquation l; cv::Point2f start, ref; float d; cv::Point2f want; } cases[] = {
+    struct Case {
+        LineEquation l;
+        cv::Point2f start, ref;
+        float d;
+        cv::Point2f want;
+    } cases[] = {
         {{1, 0, 5}, {10, 5}, {20, 5}, 3, {7, 5}},
         {{1, 1, 0}, {0, 0}, {-1, -1}, std::sqrt(2.f), {1, 1}},
         {{1, 1, 0}, {0, 0}, {1, 1}, std::sqrt(2.f), {-1, -1}},
@@ -147,18 +180,23 @@ TEST(LineGeometry, FlipLineVerticallyKeepsThePointsOfTheLine) {
 
 TEST(RectGeometry, PointInRectExcludesRightAndBottomEdges) {
     const cv::Rect r(10, 20, 5, 5);
-    struct Case { int x, y; bool in; } cases[] = {
-        {10, 20, true}, {14, 24, true}, {15, 22, false}, {12, 25, false}, {9, 22, false},
-        {12, 19, false},
+    struct Case {
+        int x, y;
+        bool in;
+    } cases[] = {
+        {10, 20, true},  {14, 24, true}, {15, 22, false},
+        {12, 25, false}, {9, 22, false}, {12, 19, false},
     };
-    for (const auto& c : cases) EXPECT_EQ(vc::pointInRect(r, c.x, c.y), c.in) << c.x << "," << c.y;
+    for (const auto& c : cases)
+        EXPECT_EQ(vc::pointInRect(r, c.x, c.y), c.in) << c.x << "," << c.y;
 }
 
 TEST(RectGeometry, RotatedRectCornersPairTheShortSides) {
     // As cv::minAreaRect gives a 20 x 10 upright rectangle centred at (20, 15).
     const auto c = vc::rotatedRectCorners(cv::RotatedRect({20, 15}, {10, 20}, 90));
     const cv::Point want[4] = {{30, 10}, {30, 20}, {10, 10}, {10, 20}};
-    for (int i = 0; i < 4; ++i) EXPECT_EQ(c[i], want[i]) << i;
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(c[i], want[i]) << i;
 
     // A box tilted by 45 degrees, long side 40 and short side 20.
     const auto d = vc::rotatedRectCorners(cv::RotatedRect({100, 100}, {40, 20}, -45));
@@ -170,7 +208,11 @@ TEST(RectGeometry, RotatedRectCornersPairTheShortSides) {
 
 TEST(RectGeometry, LineIntersectsRect) {
     const cv::Rect r(10, 10, 20, 20);
-    struct Case { LineEquation l; bool hit; const char* what; } cases[] = {
+    struct Case {
+        LineEquation l;
+        bool hit;
+        const char* what;
+    } cases[] = {
         {{1, 0, 15}, true, "horizontal through the middle (no top/bottom test)"},
         {{1, 0, 40}, false, "horizontal below"},
         {{1, 0, 30}, true, "along the bottom edge"},
@@ -182,12 +224,17 @@ TEST(RectGeometry, LineIntersectsRect) {
         {{1, 1e-7f, 15}, true, "nearly horizontal: no division by the tiny slope"},
         {{0, 0, 15}, false, "no line"},
     };
-    for (const auto& c : cases) EXPECT_EQ(vc::lineIntersectsRect(c.l, r), c.hit) << c.what;
+    for (const auto& c : cases)
+        EXPECT_EQ(vc::lineIntersectsRect(c.l, r), c.hit) << c.what;
 }
 
 TEST(RectGeometry, SegmentIntersectsRect) {
     const cv::Rect r(10, 10, 20, 20);
-    struct Case { int x1, y1, x2, y2; bool hit; const char* what; } cases[] = {
+    struct Case {
+        int x1, y1, x2, y2;
+        bool hit;
+        const char* what;
+    } cases[] = {
         {0, 15, 12, 15, true, "horizontal into the rectangle"},
         {12, 15, 0, 15, true, "the same, ends given the other way"},
         {0, 15, 5, 15, false, "horizontal, ending before the left side"},

@@ -7,7 +7,8 @@ namespace {
 cv::Mat column(std::initializer_list<int> values) {
     cv::Mat m(static_cast<int>(values.size()), 1, CV_8UC1);
     int i = 0;
-    for (int v : values) m.at<unsigned char>(i++, 0) = static_cast<unsigned char>(v);
+    for (int v : values)
+        m.at<unsigned char>(i++, 0) = static_cast<unsigned char>(v);
     return m;
 }
 
@@ -15,7 +16,8 @@ cv::Mat row(std::initializer_list<int> values) { return column(values).t(); }
 
 std::vector<int> values(const cv::Mat& m) {
     std::vector<int> v;
-    for (int i = 0; i < static_cast<int>(m.total()); ++i) v.push_back(m.at<unsigned char>(i));
+    for (int i = 0; i < static_cast<int>(m.total()); ++i)
+        v.push_back(m.at<unsigned char>(i));
     return v;
 }
 
@@ -28,11 +30,12 @@ TEST(ImageFilters, HsvRangeMaskIncludesItsLimits) {
     bgr.at<cv::Vec3b>(0, 2) = {128, 128, 128};  // grey: S 0
     bgr.at<cv::Vec3b>(0, 3) = {0, 255, 0};      // green: H 60
     cv::Mat mask(1, 4, CV_8UC1, cv::Scalar(7));
-    struct Case { int h0, h1, s0, s1, v0, v1; std::vector<int> want; } cases[] = {
-        {0, 10, 100, 255, 100, 255, {255, 0, 0, 0}},
-        {120, 120, 255, 255, 255, 255, {0, 255, 0, 0}},
-        {0, 180, 0, 0, 128, 128, {0, 0, 255, 0}},
-        {0, 180, 0, 255, 0, 255, {255, 255, 255, 255}},
+    struct Case {
+        int h0, h1, s0, s1, v0, v1;
+        std::vector<int> want;
+    } cases[] = {
+        {0, 10, 100, 255, 100, 255, {255, 0, 0, 0}}, {120, 120, 255, 255, 255, 255, {0, 255, 0, 0}},
+        {0, 180, 0, 0, 128, 128, {0, 0, 255, 0}},    {0, 180, 0, 255, 0, 255, {255, 255, 255, 255}},
         {61, 119, 0, 255, 0, 255, {0, 0, 0, 0}},
     };
     for (const auto& c : cases) {
@@ -69,10 +72,18 @@ TEST(ImageFilters, SharpenImage) {
 }
 
 TEST(ImageFilters, EraseShortColumnRunsInRect) {
-    struct Case { cv::Mat col; int n; std::vector<int> want; const char* what; } cases[] = {
+    struct Case {
+        cv::Mat col;
+        int n;
+        std::vector<int> want;
+        const char* what;
+    } cases[] = {
         {column({0, 255, 255, 255, 0, 0}), 4, {0, 0, 0, 0, 0, 0}, "3 below 4: erased"},
         {column({0, 255, 255, 255, 0, 0}), 3, {0, 255, 255, 255, 0, 0}, "3 at 3: kept"},
-        {column({255, 128, 255, 0, 255}), 5, {0, 0, 0, 0, 255}, "other values neither end nor start"},
+        {column({255, 128, 255, 0, 255}),
+         5,
+         {0, 0, 0, 0, 255},
+         "other values neither end nor start"},
         {column({0, 0, 255, 255}), 5, {0, 0, 255, 255}, "reaching the last row: kept"},
         {column({128, 0, 128}), 5, {128, 0, 128}, "no run"},
     };

@@ -10,7 +10,8 @@ namespace {
 cv::Mat columnRamp(int w, int h) {
     cv::Mat m(h, w, CV_8UC1);
     for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) m.at<unsigned char>(y, x) = static_cast<unsigned char>(x);
+        for (int x = 0; x < w; ++x)
+            m.at<unsigned char>(y, x) = static_cast<unsigned char>(x);
     return m;
 }
 
@@ -20,22 +21,26 @@ TEST(ProfileSampling, RowsOfAnUprightRectangle) {
     // P0 = (x, y), P1 = (x + w - 1, y), P2 = (x, y + h - 1): h entries, one per row.
     cv::Mat m(30, 40, CV_8UC1, cv::Scalar(0));
     m(cv::Rect(5, 5, 10, 4)).setTo(255);
-    const auto count = vc::sampleQuadProfile(m, vc::kProfileCount, {2, 4}, {21, 4}, {2, 9}, {21, 9});
+    const auto count =
+        vc::sampleQuadProfile(m, vc::kProfileCount, {2, 4}, {21, 4}, {2, 9}, {21, 9});
     EXPECT_EQ(count, (std::vector<int>{0, 10, 10, 10, 10, 0}));
 
     const auto sum = vc::sampleQuadProfile(columnRamp(40, 30), vc::kProfileSum, {2, 4}, {21, 4},
                                            {2, 9}, {21, 9});
     EXPECT_EQ(sum, std::vector<int>(6, 230));  // 2 + 3 + ... + 21
-    const auto mean = vc::sampleQuadMeanProfile(columnRamp(40, 30), {2, 4}, {21, 4}, {2, 9}, {21, 9});
+    const auto mean =
+        vc::sampleQuadMeanProfile(columnRamp(40, 30), {2, 4}, {21, 4}, {2, 9}, {21, 9});
     ASSERT_EQ(mean.size(), 6u);
-    for (float v : mean) EXPECT_FLOAT_EQ(v, 11.5f);
+    for (float v : mean)
+        EXPECT_FLOAT_EQ(v, 11.5f);
 }
 
 TEST(ProfileSampling, CrossLinesStopAtTheBorder) {
     const cv::Mat white(30, 40, CV_8UC1, cv::Scalar(255));
     // Rows from x = 30 to x = 45: only x = 30..39 lie inside.
-    EXPECT_EQ(vc::sampleQuadProfile(white, vc::kProfileCount, {30, 10}, {45, 10}, {30, 14}, {45, 14}),
-              std::vector<int>(5, 10));
+    EXPECT_EQ(
+        vc::sampleQuadProfile(white, vc::kProfileCount, {30, 10}, {45, 10}, {30, 14}, {45, 14}),
+        std::vector<int>(5, 10));
     // Cross lines that start outside stay 0, even where they would enter later.
     EXPECT_EQ(vc::sampleQuadProfile(white, vc::kProfileCount, {-5, 10}, {5, 10}, {-5, 12}, {5, 12}),
               std::vector<int>(3, 0));
@@ -53,10 +58,12 @@ TEST(ProfileSampling, CrossLinesStopAtTheBorder) {
 TEST(ProfileSampling, SlantedSidesIncludeBothEndsOfEachCrossLine) {
     const cv::Mat white(40, 40, CV_8UC1, cv::Scalar(255));
     // First side (0,0) -> (10,5) steps along x: 11 cross lines of 21 pixels each.
-    const auto p = vc::sampleQuadProfile(white, vc::kProfileCount, {0, 0}, {0, 20}, {10, 5}, {10, 25});
+    const auto p =
+        vc::sampleQuadProfile(white, vc::kProfileCount, {0, 0}, {0, 20}, {10, 5}, {10, 25});
     EXPECT_EQ(p, std::vector<int>(11, 21));
     // Stepping backwards along y works the same.
-    const auto q = vc::sampleQuadProfile(white, vc::kProfileCount, {5, 30}, {15, 30}, {5, 20}, {15, 20});
+    const auto q =
+        vc::sampleQuadProfile(white, vc::kProfileCount, {5, 30}, {15, 30}, {5, 20}, {15, 20});
     EXPECT_EQ(q, std::vector<int>(11, 11));
 }
 
@@ -66,7 +73,8 @@ TEST(ProfileSampling, DegenerateQuadrilateralsStayBounded) {
     EXPECT_EQ(vc::sampleQuadProfile(white, vc::kProfileCount, {5, 5}, {9, 5}, {5, 5}, {9, 5}),
               std::vector<int>{5});
     // Second side perpendicular to the stepping axis (unsolvable form).
-    const auto p = vc::sampleQuadProfile(white, vc::kProfileCount, {0, 0}, {0, 10}, {10, 2}, {0, 18});
+    const auto p =
+        vc::sampleQuadProfile(white, vc::kProfileCount, {0, 0}, {0, 10}, {10, 2}, {0, 18});
     ASSERT_EQ(p.size(), 11u);
     for (int v : p) {
         EXPECT_GE(v, 1);
@@ -79,10 +87,14 @@ TEST(ProfileSampling, DegenerateQuadrilateralsStayBounded) {
 }
 
 TEST(ProfileStatistics, ArgMaxAndMeans) {
-    struct Case { std::vector<int> p; int last, index; } cases[] = {
+    struct Case {
+        std::vector<int> p;
+        int last, index;
+    } cases[] = {
         {{2, 7, 7}, 2, 1}, {{9, 1}, 0, 0}, {{1, 5, 3, 8}, 2, 1}, {{1, 5, 3, 8}, 10, 3}, {{}, 3, 0},
     };
-    for (const auto& c : cases) EXPECT_EQ(vc::argMaxInt(c.p, c.last), c.index);
+    for (const auto& c : cases)
+        EXPECT_EQ(vc::argMaxInt(c.p, c.last), c.index);
 
     const std::vector<int> p = {1, 2, 3, 4, 5};
     EXPECT_FLOAT_EQ(vc::meanInRange(p, 3, 1), 3.f);
@@ -122,8 +134,8 @@ TEST(ProfileStatistics, FindProfileSegment) {
     };
     for (const auto& c : cases) {
         int start = 99, length = 99;
-        EXPECT_EQ(vc::findProfileSegment(c.p, static_cast<int>(c.p.size()), c.scan, c.t1, c.t2, c.t3,
-                                         start, length),
+        EXPECT_EQ(vc::findProfileSegment(c.p, static_cast<int>(c.p.size()), c.scan, c.t1, c.t2,
+                                         c.t3, start, length),
                   c.found)
             << c.what;
         EXPECT_EQ(start, c.start) << c.what;
@@ -132,7 +144,11 @@ TEST(ProfileStatistics, FindProfileSegment) {
 }
 
 TEST(ProfileStatistics, FindDeepestValley) {
-    struct Case { std::vector<int> p; int from, to, rise, index; const char* what; } cases[] = {
+    struct Case {
+        std::vector<int> p;
+        int from, to, rise, index;
+        const char* what;
+    } cases[] = {
         {{1, 2, 3, 4}, 0, 4, 0, -1, "strictly rising"},
         {{5, 3, 4}, 0, 3, 0, 1, "one valley"},
         {{5, 3, 4}, 0, 3, 1, -1, "rise not above the minimum"},
@@ -146,5 +162,6 @@ TEST(ProfileStatistics, FindDeepestValley) {
         {{9, 2, 9}, 2, 2, 0, -1, "empty range"},
         {{9, 2, 9}, 0, 50, 0, 1, "range end beyond the profile"},
     };
-    for (const auto& c : cases) EXPECT_EQ(vc::findDeepestValley(c.p, c.from, c.to, c.rise), c.index) << c.what;
+    for (const auto& c : cases)
+        EXPECT_EQ(vc::findDeepestValley(c.p, c.from, c.to, c.rise), c.index) << c.what;
 }

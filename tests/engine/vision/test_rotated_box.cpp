@@ -43,14 +43,30 @@ TEST(RotatedBox, MinAreaRectAndCornersInTheOlderConvention) {
         cv::Point2f corners[4];
         const char* what;
     } cases[] = {
-        {{{10, 10}, {30, 10}, {30, 20}, {10, 20}}, 10, 20, -90,
-         {{30, 20}, {10, 20}, {10, 10}, {30, 10}}, "upright 20 x 10: 0 degrees"},
-        {{{0, 0}, {10, 10}, {5, 15}, {-5, 5}}, 7.0711f, 14.1421f, -45,
-         {{5, 15}, {-5, 5}, {0, 0}, {10, 10}}, "45 degrees"},
-        {{{0, 0}, {20, 5}, {18, 13}, {-2, 8}}, 8.2462f, 20.6155f, -75.9638f,
-         {{18, 13}, {-2, 8}, {0, 0}, {20, 5}}, "tilted, long side nearly flat"},
-        {{{0, 30}, {10, 30}, {10, 0}, {0, 0}}, 30, 10, -90,
-         {{10, 30}, {0, 30}, {0, 0}, {10, 0}}, "upright 10 wide, 30 tall: width runs along -90 degrees"},
+        {{{10, 10}, {30, 10}, {30, 20}, {10, 20}},
+         10,
+         20,
+         -90,
+         {{30, 20}, {10, 20}, {10, 10}, {30, 10}},
+         "upright 20 x 10: 0 degrees"},
+        {{{0, 0}, {10, 10}, {5, 15}, {-5, 5}},
+         7.0711f,
+         14.1421f,
+         -45,
+         {{5, 15}, {-5, 5}, {0, 0}, {10, 10}},
+         "45 degrees"},
+        {{{0, 0}, {20, 5}, {18, 13}, {-2, 8}},
+         8.2462f,
+         20.6155f,
+         -75.9638f,
+         {{18, 13}, {-2, 8}, {0, 0}, {20, 5}},
+         "tilted, long side nearly flat"},
+        {{{0, 30}, {10, 30}, {10, 0}, {0, 0}},
+         30,
+         10,
+         -90,
+         {{10, 30}, {0, 30}, {0, 0}, {10, 0}},
+         "upright 10 wide, 30 tall: width runs along -90 degrees"},
     };
     for (const Case& t : cases) {
         SCOPED_TRACE(t.what);
@@ -67,7 +83,8 @@ TEST(RotatedBox, MinAreaRectAndCornersInTheOlderConvention) {
         }
         // The corners come out the same whether the box is given in either form.
         const auto again = vc::legacyBoxCorners(cv::minAreaRect(t.pts));
-        for (int i = 0; i < 4; ++i) EXPECT_NEAR(cv::norm(again[i] - got[i]), 0.0, 1e-3) << i;
+        for (int i = 0; i < 4; ++i)
+            EXPECT_NEAR(cv::norm(again[i] - got[i]), 0.0, 1e-3) << i;
     }
 }
 

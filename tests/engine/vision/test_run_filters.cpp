@@ -6,13 +6,15 @@ namespace {
 
 cv::Mat row(std::vector<int> values) {
     cv::Mat m(1, static_cast<int>(values.size()), CV_8UC1);
-    for (size_t i = 0; i < values.size(); ++i) m.at<unsigned char>(0, static_cast<int>(i)) = static_cast<unsigned char>(values[i]);
+    for (size_t i = 0; i < values.size(); ++i)
+        m.at<unsigned char>(0, static_cast<int>(i)) = static_cast<unsigned char>(values[i]);
     return m;
 }
 
 std::vector<int> values(const cv::Mat& m) {
     std::vector<int> v;
-    for (int i = 0; i < static_cast<int>(m.total()); ++i) v.push_back(m.at<unsigned char>(i));
+    for (int i = 0; i < static_cast<int>(m.total()); ++i)
+        v.push_back(m.at<unsigned char>(i));
     return v;
 }
 
@@ -21,12 +23,34 @@ const int W = 255;
 }  // namespace
 
 TEST(RunFilters, RowRunsOfWhite) {
-    struct Case { std::vector<int> in; int n; bool eraseLong; std::vector<int> want; const char* what; } cases[] = {
-        {{W, W, W, W, W, 0, W, W, W, W, 0}, 5, true, {0, 0, 0, 0, 0, 0, W, W, W, W, 0}, "long: n erased, n-1 kept"},
-        {{0, 0, W, W, W, W, W}, 5, true, {0, 0, 0, 0, 0, 0, 0}, "a run open at the row end is measured there"},
+    struct Case {
+        std::vector<int> in;
+        int n;
+        bool eraseLong;
+        std::vector<int> want;
+        const char* what;
+    } cases[] = {
+        {{W, W, W, W, W, 0, W, W, W, W, 0},
+         5,
+         true,
+         {0, 0, 0, 0, 0, 0, W, W, W, W, 0},
+         "long: n erased, n-1 kept"},
+        {{0, 0, W, W, W, W, W},
+         5,
+         true,
+         {0, 0, 0, 0, 0, 0, 0},
+         "a run open at the row end is measured there"},
         {{W, 128, 128, 128, 128, 0}, 5, true, {0, 0, 0, 0, 0, 0}, "grey extends a white run"},
-        {{128, 128, 128, 128, 128, W}, 5, true, {128, 128, 128, 128, 128, W}, "grey never opens one"},
-        {{W, W, W, W, 0, W, W, W, W, W}, 5, false, {0, 0, 0, 0, 0, W, W, W, W, W}, "short: n-1 erased, n kept"},
+        {{128, 128, 128, 128, 128, W},
+         5,
+         true,
+         {128, 128, 128, 128, 128, W},
+         "grey never opens one"},
+        {{W, W, W, W, 0, W, W, W, W, W},
+         5,
+         false,
+         {0, 0, 0, 0, 0, W, W, W, W, W},
+         "short: n-1 erased, n kept"},
         {{0, W, 0, 128, W}, 2, false, {0, 0, 0, 128, 0}, "short runs of 1"},
     };
     for (const auto& c : cases) {
@@ -40,7 +64,10 @@ TEST(RunFilters, RowRunsOfWhite) {
 }
 
 TEST(RunFilters, FillShortRowGaps) {
-    struct Case { std::vector<int> in, want; const char* what; } cases[] = {
+    struct Case {
+        std::vector<int> in, want;
+        const char* what;
+    } cases[] = {
         {{W, 0, 0, 0, 0, 0, W}, {W, W, W, W, W, W, W}, "five filled"},
         {{W, 0, 0, 0, 0, 0, 0, W}, {W, 0, 0, 0, 0, 0, 0, W}, "six stay"},
         {{0, 0, 0, W, 0, 0}, {W, W, W, W, W, W}, "gaps at both ends"},
@@ -55,7 +82,12 @@ TEST(RunFilters, FillShortRowGaps) {
 }
 
 TEST(RunFilters, ReplaceShortColumnRuns) {
-    struct Case { std::vector<int> in; int n, a, b; std::vector<int> want; const char* what; } cases[] = {
+    struct Case {
+        std::vector<int> in;
+        int n, a, b;
+        std::vector<int> want;
+        const char* what;
+    } cases[] = {
         {{W, W, W, 0, 0, 0}, 6, 0, W, {W, W, W, W, W, W}, "three 0 at the bottom filled"},
         {{W, 0, 0, 0, 0, 0, 0}, 6, 0, W, {W, 0, 0, 0, 0, 0, 0}, "six 0 stay"},
         {{W, 0, 0, 0, 0, 0, W}, 6, 0, W, {W, W, W, W, W, W, W}, "five 0 filled"},
@@ -64,7 +96,8 @@ TEST(RunFilters, ReplaceShortColumnRuns) {
     };
     for (const auto& c : cases) {
         cv::Mat m = row(c.in).t();
-        vc::replaceShortColumnRuns(m, c.n, static_cast<unsigned char>(c.a), static_cast<unsigned char>(c.b));
+        vc::replaceShortColumnRuns(m, c.n, static_cast<unsigned char>(c.a),
+                                   static_cast<unsigned char>(c.b));
         EXPECT_EQ(values(m), c.want) << c.what;
     }
 }
@@ -90,10 +123,13 @@ TEST(RunFilters, WalkLineToMaskEnd) {
 
 TEST(RunFilters, LongestColumnRun) {
     const cv::Mat c = row({1, 1, 0, 1, 1, 1, 0, 1}).t();
-    struct Case { int from, to, want; } cases[] = {
+    struct Case {
+        int from, to, want;
+    } cases[] = {
         {0, 8, 3}, {0, 100, 3}, {3, 5, 2}, {6, 8, 1}, {7, 100, 1}, {2, 3, 0}, {-5, 2, 2},
     };
-    for (const auto& k : cases) EXPECT_EQ(vc::longestColumnRun(c, k.from, k.to, 0), k.want) << k.from << ".." << k.to;
+    for (const auto& k : cases)
+        EXPECT_EQ(vc::longestColumnRun(c, k.from, k.to, 0), k.want) << k.from << ".." << k.to;
     EXPECT_EQ(vc::longestColumnRun(c, 0, 8, 1), 0);
     EXPECT_EQ(vc::longestColumnRun(row({0, 1, 1}).t(), 0, 100, 0), 2);
 }
@@ -103,7 +139,11 @@ TEST(RunFilters, TrimBoxAtNarrowing) {
     cv::Mat m(40, 100, CV_8UC1, cv::Scalar(0));
     m(cv::Rect(0, 5, 50, 30)).setTo(255);
     m(cv::Rect(50, 5, 50, 5)).setTo(255);
-    struct Case { cv::Rect box; int width; const char* what; } cases[] = {
+    struct Case {
+        cv::Rect box;
+        int width;
+        const char* what;
+    } cases[] = {
         {{0, 0, 100, 40}, 54, "9 narrow columns first at column 58"},
         {{10, 0, 90, 40}, 44, "the same column, measured from the box"},
         {{0, 0, 58, 40}, 58, "only 8 narrow columns inside the box"},

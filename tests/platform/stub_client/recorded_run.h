@@ -17,7 +17,8 @@ struct RecordedRun {
 
 inline std::vector<RecordedRun> readRecordedRuns(const QString& folder) {
     std::vector<RecordedRun> runs;
-    const QStringList names = QDir(folder).entryList({QStringLiteral("stub_run_*.txt")}, QDir::Files);
+    const QStringList names =
+        QDir(folder).entryList({QStringLiteral("stub_run_*.txt")}, QDir::Files);
     for (const QString& name : names) {
         QFile file(QDir(folder).filePath(name));
         if (!file.open(QIODevice::ReadOnly))

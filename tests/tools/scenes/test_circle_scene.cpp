@@ -8,8 +8,7 @@
 
 namespace {
 
-int grey(const cv::Mat& frame, cv::Point p)
-{
+int grey(const cv::Mat& frame, cv::Point p) {
     const cv::Vec3b v = frame.at<cv::Vec3b>(p);
     return (v[0] + v[1] + v[2]) / 3;
 }
@@ -19,18 +18,17 @@ struct PhaseCase {
     bool ring, instrument, strokes, hole;
 };
 
-TEST(CircleCutScene, OneCircleStoryboardPhases)
-{
+TEST(CircleCutScene, OneCircleStoryboardPhases) {
     scenes::CircleCutScene scene{scenes::CircleCutScript{}};
     const cv::Point centre = scene.cutCentre();
     const cv::Point onRing = centre + cv::Point(scene.radius(), 0);
     const cv::Point onStroke(111, 297);  // middle of the first stroke from (90, 318)
     const cv::Point onShaft(150, 370);   // inside the shaft, 80 px behind the tip
     const cv::Point onPiece = scene.pieceCentre() + cv::Point(scene.radius() - 1, 0);
-    const PhaseCase cases[] = {{0, true, false, false, false},   {29, true, false, false, false},
-                               {30, true, true, false, false},   {850, true, true, true, false},
-                               {880, true, true, true, false},   {881, false, true, false, true},
-                               {899, false, true, false, true},  {900, false, false, false, true}};
+    const PhaseCase cases[] = {{0, true, false, false, false},  {29, true, false, false, false},
+                               {30, true, true, false, false},  {850, true, true, true, false},
+                               {880, true, true, true, false},  {881, false, true, false, true},
+                               {899, false, true, false, true}, {900, false, false, false, true}};
     for (const PhaseCase& c : cases) {
         const cv::Mat f = scene.frame(c.frame);
         ASSERT_EQ(f.size(), cv::Size(scenes::kFrameWidth, scenes::kFrameHeight));
@@ -42,8 +40,7 @@ TEST(CircleCutScene, OneCircleStoryboardPhases)
     }
 }
 
-TEST(CircleCutScene, LooseNapkinSlidesAndTwoCirclesKeepTheirPlaces)
-{
+TEST(CircleCutScene, LooseNapkinSlidesAndTwoCirclesKeepTheirPlaces) {
     scenes::CircleCutScript s;
     s.task = 6;
     s.looseFrom = 100;
@@ -61,8 +58,7 @@ TEST(CircleCutScene, LooseNapkinSlidesAndTwoCirclesKeepTheirPlaces)
     }
 }
 
-TEST(CircleCutScene, MarkArcLeavesItsShareOfTheCircle)
-{
+TEST(CircleCutScene, MarkArcLeavesItsShareOfTheCircle) {
     for (const double share : {1.0, 0.75, 0.5}) {
         cv::Mat f(200, 200, CV_8UC3, scenes::CircleColours::napkin());
         scenes::drawMarkArc(f, {100, 100}, 60, share, 2);

@@ -20,8 +20,7 @@ struct ShaftCase {
 
 // Shaft covered along the segment from a to b: the coverage (0 background,
 // 1 shaft grey) of the bilinearly sampled grey, integrated every 0.1 px.
-double darkLength(const cv::Mat& gray, cv::Point2f a, cv::Point2f b)
-{
+double darkLength(const cv::Mat& gray, cv::Point2f a, cv::Point2f b) {
     const double len = cv::norm(b - a);
     const int steps = static_cast<int>(len * 10);
     double covered = 0.0;
@@ -41,8 +40,7 @@ class InstrumentScene : public ::testing::TestWithParam<ShaftCase> {};
 
 // The drawn shaft must match its truth: dark across the tip width, background
 // just past the tip face, dark just behind it.
-TEST_P(InstrumentScene, RenderedShaftMatchesTruth)
-{
+TEST_P(InstrumentScene, RenderedShaftMatchesTruth) {
     const ShaftCase c = GetParam();
     Scene scene;
     scene.setNoise(c.noise);
@@ -83,8 +81,7 @@ INSTANTIATE_TEST_SUITE_P(Shafts, InstrumentScene,
                                            ShaftCase{Side::Left, {300, 300}, 10, 16, 2},
                                            ShaftCase{Side::Right, {560, 250}, 40, 40, 2}));
 
-TEST(InstrumentScene, FromBottomLeavesThroughTheBottomRowAtTheGivenPlace)
-{
+TEST(InstrumentScene, FromBottomLeavesThroughTheBottomRowAtTheGivenPlace) {
     const struct {
         Side side;
         double fromCorner;
@@ -98,8 +95,7 @@ TEST(InstrumentScene, FromBottomLeavesThroughTheBottomRowAtTheGivenPlace)
     }
 }
 
-TEST(InstrumentScene, NoiseIsMildAndRepeatable)
-{
+TEST(InstrumentScene, NoiseIsMildAndRepeatable) {
     Scene scene;
     scene.setNoise(2.0, 7);
     const cv::Mat a = scene.render();

@@ -16,8 +16,7 @@
 #include <string>
 
 struct CircleRig {
-    explicit CircleRig(int task)
-    {
+    explicit CircleRig(int task) {
         if (task == 6) {
             detector = std::make_unique<vc::DetectTwoCircle>(&context);
             detector->marginFactor = vc::DetectTwoCircle::kMarginFactor;
@@ -30,8 +29,7 @@ struct CircleRig {
 
     // One frame: context, tip paths, detector, then the history and the
     // frame time, so the detector sees the previous frame's time.
-    void feed(const cv::Mat& frame, bool tool, cv::Point tip = cv::Point(230, 340))
-    {
+    void feed(const cv::Mat& frame, bool tool, cv::Point tip = cv::Point(230, 340)) {
         context.update(frame);
         context.rightTipPath.push_back(cv::Point(-1, -1));
         context.leftTipPath.push_back(tool ? tip : cv::Point(-1, -1));
@@ -53,8 +51,7 @@ struct CircleRig {
 
     // A second passes with no instrument anywhere: the history's newest
     // sighting becomes older than the detector's 0.9 s window.
-    void idleSecond()
-    {
+    void idleSecond() {
         ToolSample s{};
         seconds += 1.0f;
         s.elementTime = seconds;
@@ -64,8 +61,7 @@ struct CircleRig {
 
     // The cut is followed only once the run is long; the paths stand for
     // that many earlier frames without instruments.
-    void lengthenRun(size_t entries = 850)
-    {
+    void lengthenRun(size_t entries = 850) {
         if (context.leftTipPath.size() < entries) {
             context.leftTipPath.resize(entries, cv::Point(-1, -1));
             context.rightTipPath.resize(entries, cv::Point(-1, -1));
@@ -79,8 +75,6 @@ struct CircleRig {
     int frames = 0;
 };
 
-inline cv::Mat napkinFrame(int height = scenes::kFrameHeight)
-{
-    return cv::Mat(height, scenes::kFrameWidth, CV_8UC3,
-                   scenes::CircleColours::napkin());
+inline cv::Mat napkinFrame(int height = scenes::kFrameHeight) {
+    return cv::Mat(height, scenes::kFrameWidth, CV_8UC3, scenes::CircleColours::napkin());
 }

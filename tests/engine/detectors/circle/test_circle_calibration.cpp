@@ -26,8 +26,7 @@ class OneCircleQualifies : public ::testing::TestWithParam<RingCase> {};
 
 // The hole of a 3 px ring of radius r is about 2r - 5 px wide, its outer edge
 // 2r + 7 px; the frame is 854 px wide, so 10% is 85.4 px and 40% 341.6 px.
-TEST_P(OneCircleQualifies, CountAfterFiveFrames)
-{
+TEST_P(OneCircleQualifies, CountAfterFiveFrames) {
     const RingCase& c = GetParam();
     CircleRig rig(2);
     cv::Mat frame = napkinFrame(c.frameHeight);
@@ -53,8 +52,7 @@ INSTANTIATE_TEST_SUITE_P(
         RingCase{"centre 86 px off the middle", 480, {513, 200}, 80, 0}),
     NamedCase());
 
-TEST(DetectCircleCalibration, TwentySteadyFramesCalibrateOnTheTwentieth)
-{
+TEST(DetectCircleCalibration, TwentySteadyFramesCalibrateOnTheTwentieth) {
     CircleRig rig(2);
     cv::Mat frame = napkinFrame();
     drawMarkedCircle(frame, {427, 200}, 80);
@@ -86,8 +84,7 @@ TEST(DetectCircleCalibration, TwentySteadyFramesCalibrateOnTheTwentieth)
     EXPECT_GT(cv::countNonZero(edges), 2000);
 }
 
-TEST(DetectCircleCalibration, UnsteadyDetectionsStartAgain)
-{
+TEST(DetectCircleCalibration, UnsteadyDetectionsStartAgain) {
     CircleRig rig(2);
     cv::Mat here = napkinFrame();
     drawMarkedCircle(here, {427, 200}, 80);
@@ -125,16 +122,14 @@ struct TwoCircleCase {
 
 void PrintTo(const TwoCircleCase& c, std::ostream* os) { *os << c.name; }
 
-void twoRings(cv::Mat& f)
-{
+void twoRings(cv::Mat& f) {
     drawMarkedCircle(f, {370, 130}, 55);
     drawMarkedCircle(f, {480, 330}, 55);
 }
 
 class TwoCircleQualifies : public ::testing::TestWithParam<TwoCircleCase> {};
 
-TEST_P(TwoCircleQualifies, CountAfterFiveFrames)
-{
+TEST_P(TwoCircleQualifies, CountAfterFiveFrames) {
     const TwoCircleCase& c = GetParam();
     CircleRig rig(6);
     cv::Mat frame = napkinFrame();
@@ -149,7 +144,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         TwoCircleCase{"two rings, four round contours", twoRings, 5},
         TwoCircleCase{"one ring, two round contours",
-                      [](cv::Mat& f) { drawMarkedCircle(f, {427, 200}, 80); }, 0},
+                      [](cv::Mat& f) {
+                          drawMarkedCircle(f, {427, 200}, 80);
+                      },
+                      0},
         // A dark disc is one more round contour: five cancel the frame.
         TwoCircleCase{"two rings and a disc, five round contours",
                       [](cv::Mat& f) {
@@ -178,8 +176,7 @@ INSTANTIATE_TEST_SUITE_P(
                       0}),
     NamedCase());
 
-TEST(DetectTwoCircleCalibration, SecondContourIsTheCuttingRectFourthTheWatchedOne)
-{
+TEST(DetectTwoCircleCalibration, SecondContourIsTheCuttingRectFourthTheWatchedOne) {
     CircleRig rig(6);
     cv::Mat frame = napkinFrame();
     twoRings(frame);

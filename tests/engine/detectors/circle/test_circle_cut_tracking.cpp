@@ -18,22 +18,19 @@ const cv::Point kCentre(427, 200);
 const cv::Point kPiece(680, 200);
 const cv::Point kStrokes(90, 318);
 
-cv::Mat ringFrame(cv::Point centre = kCentre)
-{
+cv::Mat ringFrame(cv::Point centre = kCentre) {
     cv::Mat f = napkinFrame();
     scenes::drawMarkedCircle(f, centre, 80);
     return f;
 }
 
-cv::Mat strokeFrame(cv::Point origin = kStrokes)
-{
+cv::Mat strokeFrame(cv::Point origin = kStrokes) {
     cv::Mat f = ringFrame();
     scenes::drawCuttingStrokes(f, origin);
     return f;
 }
 
-cv::Mat holeFrame(bool piece, cv::Point pieceAt = kPiece, double share = 1.0)
-{
+cv::Mat holeFrame(bool piece, cv::Point pieceAt = kPiece, double share = 1.0) {
     cv::Mat f = napkinFrame();
     scenes::drawHole(f, kCentre, 80, share);
     if (piece)
@@ -41,8 +38,7 @@ cv::Mat holeFrame(bool piece, cv::Point pieceAt = kPiece, double share = 1.0)
     return f;
 }
 
-void calibrate(CircleRig& rig, const cv::Mat& frame)
-{
+void calibrate(CircleRig& rig, const cv::Mat& frame) {
     for (int i = 0; i < 20; ++i)
         rig.feed(frame, false);
     ASSERT_TRUE(rig.detector->calibrated);
@@ -50,8 +46,7 @@ void calibrate(CircleRig& rig, const cv::Mat& frame)
 
 // Calibrated, 850 frames into the run, cut already done, instruments gone
 // for more than a second: every further frame is a search frame.
-void prepareSearch(CircleRig& rig)
-{
+void prepareSearch(CircleRig& rig) {
     calibrate(rig, ringFrame());
     rig.lengthenRun(900);
     rig.detector->cutActivity = vc::DetectAllCircle::kCutActivityDone;
@@ -70,8 +65,7 @@ void PrintTo(const ActivityCase& c, std::ostream* os) { *os << c.name; }
 
 class CutActivity : public ::testing::TestWithParam<ActivityCase> {};
 
-TEST_P(CutActivity, CounterAfterEachFrame)
-{
+TEST_P(CutActivity, CounterAfterEachFrame) {
     const ActivityCase& c = GetParam();
     CircleRig rig(2);
     calibrate(rig, ringFrame());
@@ -108,8 +102,7 @@ INSTANTIATE_TEST_SUITE_P(
         ActivityCase{"once 28 it stays", "SSSSSSSEEE", {4, 8, 12, 16, 20, 24, 28, 28, 28, 28}}),
     NamedCase());
 
-TEST(CutTracking, NothingHappensBeforeTheRunIsLongEnough)
-{
+TEST(CutTracking, NothingHappensBeforeTheRunIsLongEnough) {
     CircleRig rig(2);
     calibrate(rig, ringFrame());
     rig.lengthenRun(847);
@@ -120,8 +113,7 @@ TEST(CutTracking, NothingHappensBeforeTheRunIsLongEnough)
     EXPECT_EQ(rig.detector->cutActivity, 4);
 }
 
-TEST(CutTracking, PrecisionZeroBeforeTheCutMinusHundredAfter)
-{
+TEST(CutTracking, PrecisionZeroBeforeTheCutMinusHundredAfter) {
     CircleRig rig(2);
     calibrate(rig, ringFrame());
     rig.lengthenRun();
@@ -159,8 +151,7 @@ void PrintTo(const SteadyCase& c, std::ostream* os) { *os << c.name; }
 
 class PieceSteadiness : public ::testing::TestWithParam<SteadyCase> {};
 
-TEST_P(PieceSteadiness, PublishesOnlyWhenTheLastPositionsAgree)
-{
+TEST_P(PieceSteadiness, PublishesOnlyWhenTheLastPositionsAgree) {
     const SteadyCase& c = GetParam();
     CircleRig rig(2);
     prepareSearch(rig);
@@ -189,8 +180,7 @@ INSTANTIATE_TEST_SUITE_P(
         SteadyCase{"not found in the newest frame", std::string(15, 'P') + "N", false}),
     NamedCase());
 
-TEST(PieceSearch, ReturningInstrumentResetsThePublishedPrecision)
-{
+TEST(PieceSearch, ReturningInstrumentResetsThePublishedPrecision) {
     CircleRig rig(2);
     prepareSearch(rig);
     const cv::Mat hole = holeFrame(true);
@@ -202,8 +192,7 @@ TEST(PieceSearch, ReturningInstrumentResetsThePublishedPrecision)
     EXPECT_EQ(rig.detector->cutDone, 1);
 }
 
-TEST(PieceSearch, FindsThePieceByItsRing)
-{
+TEST(PieceSearch, FindsThePieceByItsRing) {
     CircleRig rig(2);
     prepareSearch(rig);
     rig.feed(holeFrame(true), false);
@@ -217,8 +206,7 @@ class MarkShare : public ::testing::TestWithParam<double> {};
 
 // The mark left on the hole's edge and on the piece, both the same share of
 // the circle, with the missing part in one stretch: precision is that share.
-TEST_P(MarkShare, PrecisionFollowsTheDrawnRemnant)
-{
+TEST_P(MarkShare, PrecisionFollowsTheDrawnRemnant) {
     const double share = GetParam();
     CircleRig rig(2);
     prepareSearch(rig);
@@ -230,8 +218,7 @@ TEST_P(MarkShare, PrecisionFollowsTheDrawnRemnant)
 
 INSTANTIATE_TEST_SUITE_P(Shares, MarkShare, ::testing::Values(1.0, 0.85, 0.7, 0.5));
 
-TEST(DetectTwoCircleCut, SteadyPiecePublishesZero)
-{
+TEST(DetectTwoCircleCut, SteadyPiecePublishesZero) {
     CircleRig rig(6);
     cv::Mat rings = napkinFrame();
     scenes::drawMarkedCircle(rings, {370, 130}, 55);
@@ -263,8 +250,7 @@ void PrintTo(const VoteCase& c, std::ostream* os) { *os << c.name; }
 
 class CircleGoneVote : public ::testing::TestWithParam<VoteCase> {};
 
-TEST_P(CircleGoneVote, NapkinLooseAfter)
-{
+TEST_P(CircleGoneVote, NapkinLooseAfter) {
     const VoteCase& c = GetParam();
     CircleRig rig(2);
     calibrate(rig, ringFrame());
@@ -291,12 +277,11 @@ INSTANTIATE_TEST_SUITE_P(
         VoteCase{"twenty eight after the window moves",
                  std::string(13, 'P') + std::string(27, 'G') + "G", 40},
         // 28 gone votes among the last 40, but the current frame sees the circle.
-        VoteCase{"current frame sees the circle",
-                 std::string(11, 'P') + std::string(28, 'G') + "P", -1}),
+        VoteCase{"current frame sees the circle", std::string(11, 'P') + std::string(28, 'G') + "P",
+                 -1}),
     NamedCase());
 
-TEST(CircleGoneVote, LooseNapkinStopsFollowingTheCut)
-{
+TEST(CircleGoneVote, LooseNapkinStopsFollowingTheCut) {
     CircleRig rig(2);
     calibrate(rig, ringFrame());
     rig.lengthenRun();
@@ -315,8 +300,7 @@ TEST(CircleGoneVote, LooseNapkinStopsFollowingTheCut)
 // A circle touching the top edge: every rectangle derived from it (the
 // reference blanking, the search bands, the target plus its margins) reaches
 // outside the frame and must be clipped.
-TEST(CutTracking, CircleAtTheTopEdgeIsFollowedToTheEnd)
-{
+TEST(CutTracking, CircleAtTheTopEdgeIsFollowedToTheEnd) {
     const cv::Point centre(427, 81);
     CircleRig rig(2);
     cv::Mat ring = napkinFrame();
@@ -342,8 +326,7 @@ TEST(CutTracking, CircleAtTheTopEdgeIsFollowedToTheEnd)
 
 // A source that changes its frame size mid-run cannot be compared with the
 // calibration picture: such frames are skipped, not thrown on.
-TEST(CutTracking, FrameOfAnotherSizeIsSkipped)
-{
+TEST(CutTracking, FrameOfAnotherSizeIsSkipped) {
     CircleRig rig(2);
     calibrate(rig, ringFrame());
     rig.lengthenRun();

@@ -44,8 +44,7 @@ struct RunResult {
     int clockFrame = -1;
 };
 
-RunResult run(const scenes::CircleCutScript& script, int frames)
-{
+RunResult run(const scenes::CircleCutScript& script, int frames) {
     scenes::CircleCutScene scene(script);
     vc::Recognizer recognizer(script.task, 3);
     vc::RecogServer server(script.task);
@@ -68,15 +67,14 @@ RunResult run(const scenes::CircleCutScript& script, int frames)
 
 class CuttingRun : public ::testing::TestWithParam<RunCase> {};
 
-TEST_P(CuttingRun, CodesFramesPrecisionAndPoints)
-{
+TEST_P(CuttingRun, CodesFramesPrecisionAndPoints) {
     const RunCase& c = GetParam();
     const RunResult r = run(c.script, c.frames);
     ASSERT_EQ(r.events.size(), c.events.size()) << c.name;
     for (size_t i = 0; i < c.events.size(); ++i) {
         EXPECT_EQ(r.events[i].code, c.events[i].code) << c.name << " event " << i;
-        EXPECT_NEAR(r.events[i].frame, c.events[i].frame, 3) << c.name << " code "
-                                                             << c.events[i].code;
+        EXPECT_NEAR(r.events[i].frame, c.events[i].frame, 3)
+            << c.name << " code " << c.events[i].code;
     }
     const int last = c.events.back().code;
     const ServerResult& final = r.first.at(last);
@@ -98,23 +96,20 @@ TEST_P(CuttingRun, CodesFramesPrecisionAndPoints)
     EXPECT_NEAR(final.points, points, 6) << c.name;
 }
 
-scenes::CircleCutScript script(int task, double share = 1.0)
-{
+scenes::CircleCutScript script(int task, double share = 1.0) {
     scenes::CircleCutScript s;
     s.task = task;
     s.markShare = share;
     return s;
 }
 
-scenes::CircleCutScript loose(int task, int from)
-{
+scenes::CircleCutScript loose(int task, int from) {
     scenes::CircleCutScript s = script(task);
     s.looseFrom = from;
     return s;
 }
 
-scenes::CircleCutScript lost(int task)
-{
+scenes::CircleCutScript lost(int task) {
     scenes::CircleCutScript s = script(task);
     s.toolsUntil = 100;
     s.cutFrom = -1;
@@ -131,21 +126,30 @@ scenes::CircleCutScript lost(int task)
 INSTANTIATE_TEST_SUITE_P(
     Storyboards, CuttingRun,
     ::testing::Values(
-        RunCase{"one circle cut clean", script(2), 1230, {{2000, 19}, {2001, 856}, {2002, 1199}},
-                1.0},
-        RunCase{"one circle cut with a part of the mark lost", script(2, 0.8), 1230,
-                {{2000, 19}, {2001, 856}, {2002, 1199}}, 0.8},
+        RunCase{
+            "one circle cut clean", script(2), 1230, {{2000, 19}, {2001, 856}, {2002, 1199}}, 1.0},
+        RunCase{"one circle cut with a part of the mark lost",
+                script(2, 0.8),
+                1230,
+                {{2000, 19}, {2001, 856}, {2002, 1199}},
+                0.8},
         // The two-circle cut is not measured: precision 0.0 never settles, so
         // the run ends through the 10 s gap.
         RunCase{"two circles", script(6), 1230, {{2000, 19}, {2001, 856}, {2002, 1200}}, 0.0},
-        RunCase{"one circle, napkin slides away", loose(2, 200), 260, {{2000, 19}, {2006, 227}},
+        RunCase{
+            "one circle, napkin slides away", loose(2, 200), 260, {{2000, 19}, {2006, 227}}, NAN},
+        RunCase{
+            "two circles, napkin slides away", loose(6, 200), 260, {{2000, 19}, {2006, 227}}, NAN},
+        RunCase{"one circle, instruments lost before the cut",
+                lost(2),
+                430,
+                {{2000, 19}, {2004, 400}},
                 NAN},
-        RunCase{"two circles, napkin slides away", loose(6, 200), 260, {{2000, 19}, {2006, 227}},
-                NAN},
-        RunCase{"one circle, instruments lost before the cut", lost(2), 430,
-                {{2000, 19}, {2004, 400}}, NAN},
-        RunCase{"two circles, instruments lost before the cut", lost(6), 430,
-                {{2000, 19}, {2004, 400}}, NAN}),
+        RunCase{"two circles, instruments lost before the cut",
+                lost(6),
+                430,
+                {{2000, 19}, {2004, 400}},
+                NAN}),
     NamedCase());
 
 struct WiringCase {
@@ -154,10 +158,9 @@ struct WiringCase {
     bool twoCircles;
 };
 
-TEST(CuttingRecognizer, DetectorIsMadeOnTheFirstFrameAndHandedTheRunsObjects)
-{
-    for (const WiringCase c : {WiringCase{TASK_CUTTING, 0.34f, false},
-                               WiringCase{TASK_TWO_CIRCLE, 0.2f, true}}) {
+TEST(CuttingRecognizer, DetectorIsMadeOnTheFirstFrameAndHandedTheRunsObjects) {
+    for (const WiringCase c :
+         {WiringCase{TASK_CUTTING, 0.34f, false}, WiringCase{TASK_TWO_CIRCLE, 0.2f, true}}) {
         vc::Recognizer recognizer(c.task, 3);
         EXPECT_EQ(recognizer.detectorSet().circleDetector(), nullptr);
         scenes::CircleCutScript s;

@@ -13,10 +13,7 @@ namespace {
 
 using vc::SectorArray;
 
-int covered(const SectorArray& a)
-{
-    return std::accumulate(a.begin(), a.end(), 0);
-}
+int covered(const SectorArray& a) { return std::accumulate(a.begin(), a.end(), 0); }
 
 struct PixelCase {
     int dx, dy;
@@ -26,8 +23,7 @@ struct PixelCase {
 class SectorOfPixel : public ::testing::TestWithParam<PixelCase> {};
 
 // y grows downwards, so a quarter turn from "right" is straight down.
-TEST_P(SectorOfPixel, MarksTheTwoDegreeSectorOfItsDirection)
-{
+TEST_P(SectorOfPixel, MarksTheTwoDegreeSectorOfItsDirection) {
     const PixelCase c = GetParam();
     cv::Mat img(200, 200, CV_8UC1, cv::Scalar(0));
     img.at<uchar>(100 + c.dy, 100 + c.dx) = 255;
@@ -44,8 +40,7 @@ INSTANTIATE_TEST_SUITE_P(Directions, SectorOfPixel,
                                            PixelCase{0, -10, 135}, PixelCase{10, -10, 157},
                                            PixelCase{50, -1, 179}, PixelCase{0, 0, 0}));
 
-TEST(SectorCoverage, CountsOnlyInsideTheBoxClippedToTheImage)
-{
+TEST(SectorCoverage, CountsOnlyInsideTheBoxClippedToTheImage) {
     cv::Mat img(100, 100, CV_8UC1, cv::Scalar(0));
     cv::circle(img, cv::Point(10, 50), 30, cv::Scalar(255), 1);
     SectorArray whole{};
@@ -66,8 +61,7 @@ TEST(SectorCoverage, CountsOnlyInsideTheBoxClippedToTheImage)
     EXPECT_LT(covered(narrow), covered(whole));
 }
 
-SectorArray pattern(int ones, int zeros, int total, bool startWithZeros = false)
-{
+SectorArray pattern(int ones, int zeros, int total, bool startWithZeros = false) {
     SectorArray a{};
     int i = 0;
     bool one = !startWithZeros;
@@ -80,15 +74,13 @@ SectorArray pattern(int ones, int zeros, int total, bool startWithZeros = false)
     return a;
 }
 
-SectorArray allOnes()
-{
+SectorArray allOnes() {
     SectorArray a;
     a.fill(1);
     return a;
 }
 
-SectorArray withGap(int from, int length)
-{
+SectorArray withGap(int from, int length) {
     SectorArray a = allOnes();
     for (int i = from; i < from + length; ++i)
         a[static_cast<size_t>(i)] = 0;
@@ -106,29 +98,28 @@ void PrintTo(const ScoreCase& c, std::ostream* os) { *os << c.name; }
 
 class HalfBridgedScore : public ::testing::TestWithParam<ScoreCase> {};
 
-TEST_P(HalfBridgedScore, Value)
-{
+TEST_P(HalfBridgedScore, Value) {
     const ScoreCase& c = GetParam();
     EXPECT_NEAR(vc::cutScoreHalfBridged(c.a, c.b), c.expected, 1e-6f) << c.name;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Arrays, HalfBridgedScore,
-    ::testing::Values(
-        ScoreCase{"all covered", allOnes(), allOnes(), 1.0f},
-        // 1, 0, 1, 0 ... 0, 1: every single gap is bridged.
-        ScoreCase{"alternating ending with 1", pattern(1, 1, 180, true), pattern(1, 1, 180, true),
-                  1.0f},
-        // 1, 0, ... 1, 0: the trailing gap is not followed by a covered sector.
-        ScoreCase{"alternating ending with 0", pattern(1, 1, 180), pattern(1, 1, 180),
-                  179.0f / 180.0f},
-        ScoreCase{"gap of 14 bridged", withGap(50, 14), allOnes(), 1.0f},
-        ScoreCase{"gap of 15 kept", withGap(50, 15), allOnes(), 0.5f * (165.0f / 180.0f + 1.0f)},
-        ScoreCase{"short gap at the start bridged", withGap(0, 10), allOnes(), 1.0f},
-        ScoreCase{"short gap at the end kept", withGap(170, 10), allOnes(),
-                  0.5f * (170.0f / 180.0f + 1.0f)},
-        ScoreCase{"nothing covered", SectorArray{}, SectorArray{}, 0.0f},
-        ScoreCase{"one side only", SectorArray{}, allOnes(), 0.5f}),
+    ::testing::Values(ScoreCase{"all covered", allOnes(), allOnes(), 1.0f},
+                      // 1, 0, 1, 0 ... 0, 1: every single gap is bridged.
+                      ScoreCase{"alternating ending with 1", pattern(1, 1, 180, true),
+                                pattern(1, 1, 180, true), 1.0f},
+                      // 1, 0, ... 1, 0: the trailing gap is not followed by a covered sector.
+                      ScoreCase{"alternating ending with 0", pattern(1, 1, 180), pattern(1, 1, 180),
+                                179.0f / 180.0f},
+                      ScoreCase{"gap of 14 bridged", withGap(50, 14), allOnes(), 1.0f},
+                      ScoreCase{"gap of 15 kept", withGap(50, 15), allOnes(),
+                                0.5f * (165.0f / 180.0f + 1.0f)},
+                      ScoreCase{"short gap at the start bridged", withGap(0, 10), allOnes(), 1.0f},
+                      ScoreCase{"short gap at the end kept", withGap(170, 10), allOnes(),
+                                0.5f * (170.0f / 180.0f + 1.0f)},
+                      ScoreCase{"nothing covered", SectorArray{}, SectorArray{}, 0.0f},
+                      ScoreCase{"one side only", SectorArray{}, allOnes(), 0.5f}),
     NamedCase());
 
 }  // namespace
