@@ -8,13 +8,17 @@ cd "$(dirname "$0")"
 
 PACKAGES=(cmake ninja-build g++ pkg-config qtbase5-dev libqt5websockets5-dev
           libopencv-dev libxlsxwriter-dev libgtest-dev libbenchmark-dev
-          xvfb xauth)
+          xvfb xauth clang-format)
 
 install_missing() {
     local missing=()
     for p in "${PACKAGES[@]}"; do
         dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
     done
+    # The tray's test with an independent WebSocket client needs node and npm;
+    # a node that is already there (from Debian or elsewhere) is kept.
+    command -v node >/dev/null 2>&1 || missing+=(nodejs)
+    command -v npm >/dev/null 2>&1 || missing+=(npm)
     ((${#missing[@]} == 0)) && return 0
     local sudo=""
     [[ $(id -u) -eq 0 ]] || sudo=sudo
@@ -27,6 +31,14 @@ build() {  # build DIR [cmake args...]
     local dir=$1; shift
     cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
     cmake --build "$dir" -j "$(nproc)"
+}
+
+check_format() {
+    local files
+    mapfile -t files < <(find engine client tray platform tools tests bench \
+                              -name '*.cpp' -o -name '*.h' | sort)
+    clang-format --dry-run --Werror "${files[@]}" ||
+        { echo "These files differ from .clang-format: run clang-format -i on them." >&2; return 1; }
 }
 
 run_tests() {  # run_tests DIR
@@ -44,6 +56,7 @@ case "${1:-}" in
         ;;
     test)
         install_missing
+        check_format
         build build -DCMAKE_BUILD_TYPE=RelWithDebInfo
         run_tests build
         build build-asan -DCMAKE_BUILD_TYPE=Debug -DORVEL_SANITIZE=ON -DORVEL_BUILD_BENCH=OFF
