@@ -6,6 +6,9 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 
+# ORVEL_JOBS limits parallel compiles and tests on a shared machine.
+JOBS=${ORVEL_JOBS:-$(nproc)}
+
 PACKAGES=(cmake ninja-build g++ pkg-config qtbase5-dev libqt5websockets5-dev
           libopencv-dev libxlsxwriter-dev libgtest-dev libbenchmark-dev
           xvfb xauth clang-format)
@@ -30,7 +33,7 @@ install_missing() {
 build() {  # build DIR [cmake args...]
     local dir=$1; shift
     cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
-    cmake --build "$dir" -j "$(nproc)"
+    cmake --build "$dir" -j "$JOBS"
 }
 
 check_format() {
@@ -42,7 +45,7 @@ check_format() {
 }
 
 run_tests() {  # run_tests DIR
-    ctest --test-dir "$1" --output-on-failure --timeout 600 -j "$(nproc)"
+    ctest --test-dir "$1" --output-on-failure --timeout 600 -j "$JOBS"
 }
 
 case "${1:-}" in
