@@ -45,20 +45,20 @@ struct SutureRig {
         context.leftTipPath.push_back(context.leftTip);
         detector->processFrame();
         ToolSample s{};
-        if (left) {
-            s.leftToolTipX = left->tip.x;
-            s.leftToolTipY = left->tip.y;
-            s.upLeftToolTipX = left->up.x;
-            s.upLeftToolTipY = left->up.y;
-            s.pixelWidthLeft = 14.0f;
-        }
-        if (right) {
-            s.rightToolTipX = right->tip.x;
-            s.rightToolTipY = right->tip.y;
-            s.upRightToolTipX = right->up.x;
-            s.upRightToolTipY = right->up.y;
-            s.pixelWidthRight = 14.0f;
-        }
+        auto put = [](const std::optional<RigTool>& t, int32_t& x, int32_t& y, int32_t& ux,
+                      int32_t& uy, float& w) {
+            if (!t)
+                return;
+            x = t->tip.x;
+            y = t->tip.y;
+            ux = t->up.x;
+            uy = t->up.y;
+            w = 14.0f;
+        };
+        put(left, s.leftToolTipX, s.leftToolTipY, s.upLeftToolTipX, s.upLeftToolTipY,
+            s.pixelWidthLeft);
+        put(right, s.rightToolTipX, s.rightToolTipY, s.upRightToolTipX, s.upRightToolTipY,
+            s.pixelWidthRight);
         s.elementTime = seconds;
         history.add(s);
         detector->frameTime = seconds;

@@ -82,13 +82,22 @@ INSTANTIATE_TEST_SUITE_P(
                       PadCase{"large with gradient and noise", 1.1, {-201, 50}, 20.0, 2.0}),
     caseName);
 
-TEST(PadLayout, ReferencePadGivesTheDerivedNumbers) {
-    const SuturePad pad;
-    cv::Mat frame = scenes::padScene(pad).render();
+// The reference pad's frame context with its red mask and pad box.
+struct ReferencePad {
+    ReferencePad() {
+        context.update(scenes::padScene(pad).render());
+        context.updateRedMask();
+        box = vc::findPadBox(context.redMask);
+    }
+    SuturePad pad;
     vc::FrameContext context;
-    context.update(frame);
-    context.updateRedMask();
-    const cv::Rect box = vc::findPadBox(context.redMask);
+    cv::Rect box;
+};
+
+TEST(PadLayout, ReferencePadGivesTheDerivedNumbers) {
+    const ReferencePad r;
+    const vc::FrameContext& context = r.context;
+    const cv::Rect box = r.box;
     EXPECT_EQ(box, cv::Rect(276, 140, 300, 196));
     const vc::PadLayout l = vc::locatePadLayout(context.redMask, box, context.gray);
     EXPECT_EQ(l.stripRect, cv::Rect(306, 220, 240, 64));
@@ -131,12 +140,10 @@ TEST(PadLayout, DegenerateMasksStayInsideTheirArrays) {
 TEST(PadLayout, NoBoundaryPointLeavesTheSlitLineUnfoundAndTheTargetAtTheSlitEnd) {
     // A slit that is red in its upper part (a tenth to a fifth of its height
     // below its top): the boundary walk meets no gap in the mask.
-    const SuturePad pad;
-    cv::Mat frame = scenes::padScene(pad).render();
-    vc::FrameContext context;
-    context.update(frame);
-    context.updateRedMask();
-    const cv::Rect box = vc::findPadBox(context.redMask);
+    const ReferencePad r;
+    const SuturePad& pad = r.pad;
+    const vc::FrameContext& context = r.context;
+    const cv::Rect box = r.box;
     cv::Mat mask = context.redMask.clone();
     mask(cv::Rect(pad.slit.x, pad.slit.y + 10, pad.slit.width, 20)).setTo(255);
     const vc::PadLayout l = vc::locatePadLayout(mask, box, context.gray);
