@@ -1,5 +1,7 @@
 #include "vision/colour_classes.h"
 
+#include <opencv2/core/hal/intrin.hpp>
+
 namespace vc {
 
 namespace {
@@ -15,16 +17,145 @@ inline bool aboveD(unsigned char a, double factor, unsigned char b) {
     return static_cast<double>(a) > factor * static_cast<double>(b);
 }
 
+// The class tests, one per class number.
+template <int N>
+bool inClass(unsigned char b, unsigned char g, unsigned char r);
+template <>
+bool inClass<1>(unsigned char b, unsigned char g, unsigned char r) {
+    return aboveF(g, 1.05f, b) && aboveD(g, 1.15, r) && g > 50;
+}
+template <>
+bool inClass<2>(unsigned char b, unsigned char, unsigned char r) {
+    return aboveF(r, 1.4f, b) && r > 100;
+}
+template <>
+bool inClass<3>(unsigned char b, unsigned char g, unsigned char r) {
+    return aboveF(r, 1.9f, b) && aboveF(r, 1.9f, g) && r > 50;
+}
+template <>
+bool inClass<4>(unsigned char b, unsigned char g, unsigned char r) {
+    return aboveF(r, 1.4f, b) && aboveF(r, 1.4f, g) && r > 100;
+}
+template <>
+bool inClass<5>(unsigned char b, unsigned char g, unsigned char r) {
+    return aboveF(r, 1.4f, b) && aboveF(r, 1.4f, g) && r > 50;
+}
+template <>
+bool inClass<6>(unsigned char, unsigned char g, unsigned char r) {
+    return r > 110 || g < 50;
+}
+template <>
+bool inClass<7>(unsigned char b, unsigned char g, unsigned char r) {
+    return aboveD(r, 1.2, g) && aboveF(r, 1.2f, b) && r > 100;
+}
+
+// A ratio test a > f * c on channel bytes, formed in single precision, holds
+// exactly when a > floor(fl(f * c)). For f = 1.4f and 1.9f the rounded
+// product of every byte c has the exact rational product's floor, so the
+// tests are 5a > 7c and 10a > 19c in integers, which vectorise. The factors
+// of classes 1 and 7 do not round that way; they keep the per-pixel test.
+// The suture tasks make these masks from every frame, some twice.
+struct IntegerRatio {
+    int num;  // a * num > c * den
+    int den;
+};
+constexpr IntegerRatio kRatio14{5, 7};
+constexpr IntegerRatio kRatio19{10, 19};
+
+// Channel P above `floor` and channels C1 and C2 below P by the ratio: 16
+// pixels at a time with the library's portable vector types, the rest of a
+// row one by one.
+template <int P, int C1, int C2>
+void fillIntegerRatio(const cv::Mat& colour, cv::Mat& mask, unsigned char in, unsigned char out,
+                      IntegerRatio q, int floor) {
+    const int flip = in ^ out;
+    for (int y = 0; y < colour.rows; ++y) {
+        const unsigned char* px = colour.ptr<unsigned char>(y);
+        unsigned char* m = mask.ptr<unsigned char>(y);
+        int x = 0;
+#if CV_SIMD128
+        const cv::v_uint16x8 num = cv::v_setall_u16(static_cast<unsigned short>(q.num));
+        const cv::v_uint16x8 den = cv::v_setall_u16(static_cast<unsigned short>(q.den));
+        const cv::v_uint8x16 low = cv::v_setall_u8(static_cast<unsigned char>(floor));
+        const cv::v_uint8x16 vin = cv::v_setall_u8(in), vout = cv::v_setall_u8(out);
+        // a * num > c * den on 16-bit lanes (at most 255 * 19), packed back to
+        // bytes: all ones where it holds.
+        auto above = [&](const cv::v_uint8x16& a, const cv::v_uint8x16& c) {
+            cv::v_uint16x8 a0, a1, c0, c1;
+            cv::v_expand(a, a0, a1);
+            cv::v_expand(c, c0, c1);
+            return cv::v_pack(cv::v_mul_wrap(a0, num) > cv::v_mul_wrap(c0, den),
+                              cv::v_mul_wrap(a1, num) > cv::v_mul_wrap(c1, den));
+        };
+        for (; x + 16 <= colour.cols; x += 16) {
+            cv::v_uint8x16 ch[3];
+            cv::v_load_deinterleave(px + 3 * x, ch[0], ch[1], ch[2]);
+            const cv::v_uint8x16 inside =
+                (ch[P] > low) & above(ch[P], ch[C1]) & above(ch[P], ch[C2]);
+            cv::v_store(m + x, cv::v_select(inside, vin, vout));
+        }
+#endif
+        for (; x < colour.cols; ++x) {
+            const int a = px[3 * x + P];
+            const int inside = (a > floor) & (a * q.num > px[3 * x + C1] * q.den) &
+                               (a * q.num > px[3 * x + C2] * q.den);
+            m[x] = static_cast<unsigned char>(out ^ (flip & -inside));
+        }
+    }
+}
+
+// Class 6, R above 110 or G below 50, likewise.
+void fillClass6(const cv::Mat& colour, cv::Mat& mask, unsigned char in, unsigned char out) {
+    const int flip = in ^ out;
+    for (int y = 0; y < colour.rows; ++y) {
+        const unsigned char* px = colour.ptr<unsigned char>(y);
+        unsigned char* m = mask.ptr<unsigned char>(y);
+        int x = 0;
+#if CV_SIMD128
+        const cv::v_uint8x16 r110 = cv::v_setall_u8(110), g50 = cv::v_setall_u8(50);
+        const cv::v_uint8x16 vin = cv::v_setall_u8(in), vout = cv::v_setall_u8(out);
+        for (; x + 16 <= colour.cols; x += 16) {
+            cv::v_uint8x16 b, g, r;
+            cv::v_load_deinterleave(px + 3 * x, b, g, r);
+            cv::v_store(m + x, cv::v_select((r > r110) | (g < g50), vin, vout));
+        }
+#endif
+        for (; x < colour.cols; ++x) {
+            const int inside = inClass<6>(px[3 * x], px[3 * x + 1], px[3 * x + 2]);
+            m[x] = static_cast<unsigned char>(out ^ (flip & -inside));
+        }
+    }
+}
+
+template <class Test>
+void fillPerPixel(const cv::Mat& colour, cv::Mat& mask, unsigned char in, unsigned char out,
+                  Test test) {
+    const int flip = in ^ out;
+    for (int y = 0; y < colour.rows; ++y) {
+        const unsigned char* __restrict px = colour.ptr<unsigned char>(y);
+        unsigned char* __restrict m = mask.ptr<unsigned char>(y);
+        for (int x = 0; x < colour.cols; ++x) {
+            const int inside = test(px[3 * x], px[3 * x + 1], px[3 * x + 2]);
+            m[x] = static_cast<unsigned char>(out ^ (flip & -inside));
+        }
+    }
+}
+
 bool fillMask(const cv::Mat& colour, cv::Mat& mask, int colourClass, bool inverted) {
     if (colour.type() != CV_8UC3 || mask.type() != CV_8UC1 || mask.size() != colour.size())
         return false;
     const unsigned char in = inverted ? 0 : 255;
     const unsigned char out = inverted ? 255 : 0;
-    for (int y = 0; y < colour.rows; ++y) {
-        const unsigned char* p = colour.ptr<unsigned char>(y);
-        unsigned char* m = mask.ptr<unsigned char>(y);
-        for (int x = 0; x < colour.cols; ++x, p += 3)
-            m[x] = pixelInColourClass(colourClass, p[0], p[1], p[2]) ? in : out;
+    // B, G, R are channels 0, 1, 2.
+    switch (colourClass) {
+    case 1: fillPerPixel(colour, mask, in, out, inClass<1>); break;
+    case 2: fillIntegerRatio<2, 0, 0>(colour, mask, in, out, kRatio14, 100); break;
+    case 3: fillIntegerRatio<2, 0, 1>(colour, mask, in, out, kRatio19, 50); break;
+    case 4: fillIntegerRatio<2, 0, 1>(colour, mask, in, out, kRatio14, 100); break;
+    case 5: fillIntegerRatio<2, 0, 1>(colour, mask, in, out, kRatio14, 50); break;
+    case 6: fillClass6(colour, mask, in, out); break;
+    case 7: fillPerPixel(colour, mask, in, out, inClass<7>); break;
+    default: mask.setTo(out); break;
     }
     return true;
 }
@@ -33,13 +164,13 @@ bool fillMask(const cv::Mat& colour, cv::Mat& mask, int colourClass, bool invert
 
 bool pixelInColourClass(int colourClass, unsigned char b, unsigned char g, unsigned char r) {
     switch (colourClass) {
-    case 1: return aboveF(g, 1.05f, b) && aboveD(g, 1.15, r) && g > 50;
-    case 2: return aboveF(r, 1.4f, b) && r > 100;
-    case 3: return aboveF(r, 1.9f, b) && aboveF(r, 1.9f, g) && r > 50;
-    case 4: return aboveF(r, 1.4f, b) && aboveF(r, 1.4f, g) && r > 100;
-    case 5: return aboveF(r, 1.4f, b) && aboveF(r, 1.4f, g) && r > 50;
-    case 6: return r > 110 || g < 50;
-    case 7: return aboveD(r, 1.2, g) && aboveF(r, 1.2f, b) && r > 100;
+    case 1: return inClass<1>(b, g, r);
+    case 2: return inClass<2>(b, g, r);
+    case 3: return inClass<3>(b, g, r);
+    case 4: return inClass<4>(b, g, r);
+    case 5: return inClass<5>(b, g, r);
+    case 6: return inClass<6>(b, g, r);
+    case 7: return inClass<7>(b, g, r);
     default: return false;
     }
 }

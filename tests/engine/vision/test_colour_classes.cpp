@@ -75,6 +75,36 @@ TEST(ColourClasses, MasksAndInverseMasksOverAnImage) {
     }
 }
 
+// The mask pass looks its ratio bounds up in tables; every one of the 2^24
+// colours must land where the per-pixel test puts it.
+TEST(ColourClasses, MaskPassAgreesWithThePixelTestOnEveryColour) {
+    cv::Mat all(4096, 4096, CV_8UC3);
+    for (int i = 0; i < 1 << 24; ++i) {
+        cv::Vec3b& p = all.at<cv::Vec3b>(i >> 12, i & 4095);
+        p = cv::Vec3b(static_cast<uchar>(i >> 16), static_cast<uchar>(i >> 8),
+                      static_cast<uchar>(i));
+    }
+    cv::Mat mask(all.size(), CV_8UC1);
+    // A region of odd width, its rows apart in memory: the ends of rows go
+    // pixel by pixel.
+    const cv::Rect odd(3, 5, 4077, 300);
+    for (int cls = 1; cls <= 7; ++cls) {
+        cv::Mat part(odd.size(), CV_8UC1);
+        ASSERT_TRUE(vc::makeColorMaskInv(all(odd), part, cls));
+        ASSERT_TRUE(vc::makeColorMask(all, mask, cls));
+        EXPECT_EQ(cv::countNonZero(part == mask(odd)), 0) << "class " << cls;
+        int wrong = 0;
+        for (int i = 0; i < 1 << 24 && wrong < 5; ++i) {
+            const cv::Vec3b p = all.at<cv::Vec3b>(i >> 12, i & 4095);
+            const bool in = vc::pixelInColourClass(cls, p[0], p[1], p[2]);
+            if ((mask.at<uchar>(i >> 12, i & 4095) == 255) != in) {
+                ++wrong;
+                ADD_FAILURE() << "class " << cls << " at " << p;
+            }
+        }
+    }
+}
+
 TEST(ColourClasses, OutOfRangeClassGivesBlackMaskAndWhiteInverse) {
     const cv::Mat colour(4, 5, CV_8UC3, cv::Scalar(40, 40, 200));
     for (int cls : {0, 8, -1}) {
