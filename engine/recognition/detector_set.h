@@ -15,6 +15,8 @@
 namespace vc {
 
 class DetectAllCircle;
+class DetectExtracorporealSuture;
+class DetectIntracorporealSuture;
 class DetectTask;
 class ToolPathHistory;
 
@@ -57,11 +59,23 @@ public:
     DetectAllCircle* circleDetector() { return circle_.get(); }
     const DetectAllCircle* circleDetector() const { return circle_.get(); }
 
+    // The suture tasks' detectors; null before the first frame of their run.
+    DetectIntracorporealSuture* intracorporealDetector() { return intracorporeal_.get(); }
+    const DetectIntracorporealSuture* intracorporealDetector() const {
+        return intracorporeal_.get();
+    }
+    DetectExtracorporealSuture* extracorporealDetector() { return extracorporeal_.get(); }
+    const DetectExtracorporealSuture* extracorporealDetector() const {
+        return extracorporeal_.get();
+    }
+
     // The two circle steps of run().
     void runCircle();
     void runTwoCircle();
 
 private:
+    void runSutures();
+
     bool sutureTask() const {
         return exercises_[kFlagIntracorporeal] || exercises_[kFlagExtracorporeal];
     }
@@ -71,6 +85,8 @@ private:
     std::unique_ptr<FrameContext> context_;
     std::unique_ptr<ToolTracker> tracker_;
     std::unique_ptr<DetectAllCircle> circle_;
+    std::unique_ptr<DetectIntracorporealSuture> intracorporeal_;
+    std::unique_ptr<DetectExtracorporealSuture> extracorporeal_;
     DetectTask* current_ = nullptr;
     int runResult_ = 0;
     ExerciseFlags exercises_{};

@@ -55,6 +55,9 @@ public:
     const DetectorSet& detectorSet() const { return *detectorSet_; }
 
 private:
+    void readExtracorporeal(FrameRecord& record, float seconds);
+    void readIntracorporeal(FrameRecord& record, float seconds);
+
     std::unique_ptr<DetectorSet> detectorSet_;
     char message_[kMessageSize] = {};
     int taskType_;

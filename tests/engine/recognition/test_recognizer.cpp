@@ -63,8 +63,9 @@ TEST(Recognizer, EveryTaskTypeRunsWithoutItsDetector) {
         if (c.history) {
             EXPECT_EQ(recognizer.history()->size(), 8) << c.task;
         }
-        // The cutting tasks have their detector, made on the first frame.
-        const bool hasDetector = c.task == TASK_CUTTING || c.task == TASK_TWO_CIRCLE;
+        // The cutting and suture tasks have their detector, made on the first frame.
+        const bool hasDetector = c.task == TASK_CUTTING || c.task == TASK_TWO_CIRCLE ||
+                                 c.task == TASK_EXTRACORPOREAL || c.task == TASK_INTRACORPOREAL;
         EXPECT_EQ(recognizer.detectorSet().current() != nullptr, hasDetector) << c.task;
     }
 }
