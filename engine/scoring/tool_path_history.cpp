@@ -1,6 +1,9 @@
 #include "scoring/tool_path_history.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdint>
 
 namespace vc {
 
@@ -34,6 +37,35 @@ struct Side {
 constexpr Side kSides[2] = {{true}, {false}};
 
 bool hasAny(const ToolSample& s) { return s.leftToolTipX != 0 || s.rightToolTipX != 0; }
+
+// Tips come through the C interface from any caller, so sums and differences
+// of two coordinates are taken in 64 bits and the results brought back into
+// int range; for the coordinates of a real picture nothing changes.
+int saturatedInt(double v) {
+    if (v >= static_cast<double>(INT_MAX))
+        return INT_MAX;
+    if (v <= static_cast<double>(INT_MIN))
+        return INT_MIN;
+    return static_cast<int>(v);
+}
+
+int saturatedInt(std::int64_t v) {
+    return v > INT_MAX ? INT_MAX : v < INT_MIN ? INT_MIN : static_cast<int>(v);
+}
+
+// Rounded midpoint of two coordinates, in the single precision of the rest.
+int midpoint(int a, int b) {
+    const float sum = static_cast<float>(static_cast<std::int64_t>(a) + b);
+    return saturatedInt(static_cast<double>(sum * 0.5f + 0.5f));
+}
+
+// a + (b - a) * along / span, truncated, as the gap filling computes it.
+int between(int a, int b, float along, float span) {
+    const float difference = static_cast<float>(static_cast<std::int64_t>(b) - a);
+    // Within (b - a) of 0, so it fits 64 bits.
+    const double offset = std::trunc(static_cast<double>(difference * along / span));
+    return saturatedInt(static_cast<std::int64_t>(std::clamp(offset, -0x1p40, 0x1p40)) + a);
+}
 
 float pixelDistance(float ax, float ay, float bx, float by) {
     const float dx = ax - bx;
@@ -107,8 +139,7 @@ void ToolPathHistory::smooth() {
             const float pm = pixelDistance(p.x, p.y, m.x, m.y);
             const float mq = pixelDistance(m.x, m.y, q.x, q.y);
             if (pq < pm && pq < mq) {
-                side.setTip(smoothed_[i + 2], static_cast<int>((p.x + q.x) * 0.5f + 0.5f),
-                            static_cast<int>((p.y + q.y) * 0.5f + 0.5f));
+                side.setTip(smoothed_[i + 2], midpoint(p.x, q.x), midpoint(p.y, q.y));
             }
         }
     }
@@ -293,10 +324,8 @@ void ToolPathHistory::interpolateGap(int index, cv::Point& left, cv::Point& righ
         const ToolSample& b = smoothed_[q];
         const float along = static_cast<float>(index - p + 1);
         const float span = static_cast<float>(q - p + 1);
-        out[k]->x =
-            static_cast<int>(static_cast<float>(side.x(b) - side.x(a)) * along / span) + side.x(a);
-        out[k]->y =
-            static_cast<int>(static_cast<float>(side.y(b) - side.y(a)) * along / span) + side.y(a);
+        out[k]->x = between(side.x(a), side.x(b), along, span);
+        out[k]->y = between(side.y(a), side.y(b), along, span);
     }
 }
 
