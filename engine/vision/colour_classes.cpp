@@ -62,83 +62,70 @@ struct IntegerRatio {
 constexpr IntegerRatio kRatio14{5, 7};
 constexpr IntegerRatio kRatio19{10, 19};
 
-// Channel P above `floor` and channels C1 and C2 below P by the ratio: 16
-// pixels at a time with the library's portable vector types, the rest of a
-// row one by one.
-template <int P, int C1, int C2>
-void fillIntegerRatio(const cv::Mat& colour, cv::Mat& mask, unsigned char in, unsigned char out,
-                      IntegerRatio q, int floor) {
+// Walks the rows: with kVector, `block` writes 16 mask bytes from 16 pixels
+// with the library's portable vector types; `pixel` tells the rest of a row
+// (all of it without kVector) one by one.
+template <bool kVector, class Block, class Pixel>
+void fillRows(const cv::Mat& colour, cv::Mat& mask, unsigned char in, unsigned char out,
+              Block block, Pixel pixel) {
     const int flip = in ^ out;
     for (int y = 0; y < colour.rows; ++y) {
         const unsigned char* px = colour.ptr<unsigned char>(y);
         unsigned char* m = mask.ptr<unsigned char>(y);
         int x = 0;
 #if CV_SIMD128
-        const cv::v_uint16x8 num = cv::v_setall_u16(static_cast<unsigned short>(q.num));
-        const cv::v_uint16x8 den = cv::v_setall_u16(static_cast<unsigned short>(q.den));
-        const cv::v_uint8x16 low = cv::v_setall_u8(static_cast<unsigned char>(floor));
-        const cv::v_uint8x16 vin = cv::v_setall_u8(in), vout = cv::v_setall_u8(out);
-        // a * num > c * den on 16-bit lanes (at most 255 * 19), packed back to
-        // bytes: all ones where it holds.
-        auto above = [&](const cv::v_uint8x16& a, const cv::v_uint8x16& c) {
-            cv::v_uint16x8 a0, a1, c0, c1;
-            cv::v_expand(a, a0, a1);
-            cv::v_expand(c, c0, c1);
-            return cv::v_pack(cv::v_mul_wrap(a0, num) > cv::v_mul_wrap(c0, den),
-                              cv::v_mul_wrap(a1, num) > cv::v_mul_wrap(c1, den));
-        };
-        for (; x + 16 <= colour.cols; x += 16) {
-            cv::v_uint8x16 ch[3];
-            cv::v_load_deinterleave(px + 3 * x, ch[0], ch[1], ch[2]);
-            const cv::v_uint8x16 inside =
-                (ch[P] > low) & above(ch[P], ch[C1]) & above(ch[P], ch[C2]);
-            cv::v_store(m + x, cv::v_select(inside, vin, vout));
+        if constexpr (kVector) {
+            const cv::v_uint8x16 vin = cv::v_setall_u8(in), vout = cv::v_setall_u8(out);
+            for (; x + 16 <= colour.cols; x += 16) {
+                cv::v_uint8x16 b, g, r;
+                cv::v_load_deinterleave(px + 3 * x, b, g, r);
+                cv::v_store(m + x, cv::v_select(block(b, g, r), vin, vout));
+            }
         }
 #endif
+        (void)block;
         for (; x < colour.cols; ++x) {
-            const int a = px[3 * x + P];
-            const int inside = (a > floor) & (a * q.num > px[3 * x + C1] * q.den) &
-                               (a * q.num > px[3 * x + C2] * q.den);
+            const int inside = pixel(px[3 * x], px[3 * x + 1], px[3 * x + 2]);
             m[x] = static_cast<unsigned char>(out ^ (flip & -inside));
         }
     }
 }
 
-// Class 6, R above 110 or G below 50, likewise.
-void fillClass6(const cv::Mat& colour, cv::Mat& mask, unsigned char in, unsigned char out) {
-    const int flip = in ^ out;
-    for (int y = 0; y < colour.rows; ++y) {
-        const unsigned char* px = colour.ptr<unsigned char>(y);
-        unsigned char* m = mask.ptr<unsigned char>(y);
-        int x = 0;
+// Red above `floor` and blue and green (C1, C2: 0 or 1) below red by the ratio.
+template <int C1, int C2>
+void fillRedRatio(const cv::Mat& colour, cv::Mat& mask, unsigned char in, unsigned char out,
+                  IntegerRatio q, int floor) {
 #if CV_SIMD128
-        const cv::v_uint8x16 r110 = cv::v_setall_u8(110), g50 = cv::v_setall_u8(50);
-        const cv::v_uint8x16 vin = cv::v_setall_u8(in), vout = cv::v_setall_u8(out);
-        for (; x + 16 <= colour.cols; x += 16) {
-            cv::v_uint8x16 b, g, r;
-            cv::v_load_deinterleave(px + 3 * x, b, g, r);
-            cv::v_store(m + x, cv::v_select((r > r110) | (g < g50), vin, vout));
-        }
+    const cv::v_uint16x8 num = cv::v_setall_u16(static_cast<unsigned short>(q.num));
+    const cv::v_uint16x8 den = cv::v_setall_u16(static_cast<unsigned short>(q.den));
+    const cv::v_uint8x16 low = cv::v_setall_u8(static_cast<unsigned char>(floor));
+    // a * num > c * den on 16-bit lanes (at most 255 * 19), packed back to
+    // bytes: all ones where it holds.
+    auto above = [num, den](const cv::v_uint8x16& a, const cv::v_uint8x16& c) {
+        cv::v_uint16x8 a0, a1, c0, c1;
+        cv::v_expand(a, a0, a1);
+        cv::v_expand(c, c0, c1);
+        return cv::v_pack(cv::v_mul_wrap(a0, num) > cv::v_mul_wrap(c0, den),
+                          cv::v_mul_wrap(a1, num) > cv::v_mul_wrap(c1, den));
+    };
+    auto block = [&](const cv::v_uint8x16& b, const cv::v_uint8x16& g, const cv::v_uint8x16& r) {
+        const cv::v_uint8x16 ch[2] = {b, g};
+        return (r > low) & above(r, ch[C1]) & above(r, ch[C2]);
+    };
+#else
+    auto block = [](int, int, int) { return 0; };
 #endif
-        for (; x < colour.cols; ++x) {
-            const int inside = inClass<6>(px[3 * x], px[3 * x + 1], px[3 * x + 2]);
-            m[x] = static_cast<unsigned char>(out ^ (flip & -inside));
-        }
-    }
+    fillRows<true>(colour, mask, in, out, block, [&](int b, int g, int r) {
+        const int ch[2] = {b, g};
+        return (r > floor) & (r * q.num > ch[C1] * q.den) & (r * q.num > ch[C2] * q.den);
+    });
 }
 
+// Classes without a vector form, one pixel at a time.
 template <class Test>
 void fillPerPixel(const cv::Mat& colour, cv::Mat& mask, unsigned char in, unsigned char out,
                   Test test) {
-    const int flip = in ^ out;
-    for (int y = 0; y < colour.rows; ++y) {
-        const unsigned char* __restrict px = colour.ptr<unsigned char>(y);
-        unsigned char* __restrict m = mask.ptr<unsigned char>(y);
-        for (int x = 0; x < colour.cols; ++x) {
-            const int inside = test(px[3 * x], px[3 * x + 1], px[3 * x + 2]);
-            m[x] = static_cast<unsigned char>(out ^ (flip & -inside));
-        }
-    }
+    fillRows<false>(colour, mask, in, out, 0, test);
 }
 
 bool fillMask(const cv::Mat& colour, cv::Mat& mask, int colourClass, bool inverted) {
@@ -146,14 +133,24 @@ bool fillMask(const cv::Mat& colour, cv::Mat& mask, int colourClass, bool invert
         return false;
     const unsigned char in = inverted ? 0 : 255;
     const unsigned char out = inverted ? 255 : 0;
-    // B, G, R are channels 0, 1, 2.
     switch (colourClass) {
     case 1: fillPerPixel(colour, mask, in, out, inClass<1>); break;
-    case 2: fillIntegerRatio<2, 0, 0>(colour, mask, in, out, kRatio14, 100); break;
-    case 3: fillIntegerRatio<2, 0, 1>(colour, mask, in, out, kRatio19, 50); break;
-    case 4: fillIntegerRatio<2, 0, 1>(colour, mask, in, out, kRatio14, 100); break;
-    case 5: fillIntegerRatio<2, 0, 1>(colour, mask, in, out, kRatio14, 50); break;
-    case 6: fillClass6(colour, mask, in, out); break;
+    case 2: fillRedRatio<0, 0>(colour, mask, in, out, kRatio14, 100); break;
+    case 3: fillRedRatio<0, 1>(colour, mask, in, out, kRatio19, 50); break;
+    case 4: fillRedRatio<0, 1>(colour, mask, in, out, kRatio14, 100); break;
+    case 5: fillRedRatio<0, 1>(colour, mask, in, out, kRatio14, 50); break;
+    case 6: {
+#if CV_SIMD128
+        const cv::v_uint8x16 r110 = cv::v_setall_u8(110), g50 = cv::v_setall_u8(50);
+        auto block = [&](const cv::v_uint8x16&, const cv::v_uint8x16& g, const cv::v_uint8x16& r) {
+            return (r > r110) | (g < g50);
+        };
+#else
+        auto block = [](int, int, int) { return 0; };
+#endif
+        fillRows<true>(colour, mask, in, out, block, inClass<6>);
+        break;
+    }
     case 7: fillPerPixel(colour, mask, in, out, inClass<7>); break;
     default: mask.setTo(out); break;
     }

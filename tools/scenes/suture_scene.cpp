@@ -127,14 +127,21 @@ void addInstrumentsAway(Scene& scene) {
     addInstrument(scene, sutureInstrument(Side::Right, {524.f, 330.f}, 12.0));
 }
 
-IntracorporealRun::IntracorporealRun(const IntracorporealScript& script) : script_(script) {
-    bare_ = padScene(pad_).render();
+PadPictures::PadPictures(const SuturePad& pad, const Knot& k) {
+    bare = padScene(pad).render();
     PadStyle covered;
     covered.hidden = true;
-    hidden_ = padScene(pad_, covered).render();
-    Scene tools = padScene(pad_);
-    addInstrumentsAway(tools);
-    tools_ = tools.render();
+    hidden = padScene(pad, covered).render();
+    Scene withTools = padScene(pad);
+    addInstrumentsAway(withTools);
+    tools = withTools.render();
+    Scene withKnot = padScene(pad);
+    withKnot.add(std::make_unique<KnotLayer>(k));
+    knot = withKnot.render();
+}
+
+IntracorporealRun::IntracorporealRun(const IntracorporealScript& script)
+    : script_(script), pictures_(pad_, knot_) {
     // Both rows inside one cell of the stitch search's 18 px grid.
     for (int i = 0; i < 2; ++i) {
         Scene s = padScene(pad_);
@@ -142,9 +149,6 @@ IntracorporealRun::IntracorporealRun(const IntracorporealScript& script) : scrip
         s.add(std::make_unique<ThreadLayer>(std::vector<cv::Point>{{340, row}, {500, row}}, 3));
         stitch_[i] = s.render();
     }
-    Scene k = padScene(pad_);
-    k.add(std::make_unique<KnotLayer>(knot_));
-    knotFrame_ = k.render();
 }
 
 bool IntracorporealRun::toolsInView(int index) const {
@@ -170,32 +174,23 @@ int IntracorporealRun::lastToolFrame() const {
 
 cv::Mat IntracorporealRun::frame(int index) const {
     if (index >= script_.stripHiddenFrom && index < script_.stripHiddenUntil)
-        return hidden_;
+        return pictures_.hidden;
     if (toolsInView(index))
-        return tools_;
+        return pictures_.tools;
     if (stitching(index))
         return stitch_[index % 2];
     if (index >= script_.knotFrom)
-        return knotFrame_;
-    return bare_;
+        return pictures_.knot;
+    return pictures_.bare;
 }
 
-ExtracorporealRun::ExtracorporealRun(const ExtracorporealScript& script) : script_(script) {
-    bare_ = padScene(pad_).render();
-    PadStyle covered;
-    covered.hidden = true;
-    hidden_ = padScene(pad_, covered).render();
-    Scene tools = padScene(pad_);
-    addInstrumentsAway(tools);
-    tools_ = tools.render();
+ExtracorporealRun::ExtracorporealRun(const ExtracorporealScript& script)
+    : script_(script), pictures_(pad_, knot_) {
     Scene thread = padScene(pad_);
     thread.add(std::make_unique<ThreadLayer>(threadLine(), 3));
     thread_ = thread.render();
     addInstrument(thread, sutureInstrument(Side::Left, knotPusherTip(), 12.0));
     pushing_ = thread.render();
-    Scene k = padScene(pad_);
-    k.add(std::make_unique<KnotLayer>(knot_));
-    knotFrame_ = k.render();
 }
 
 bool ExtracorporealRun::atSlit(int index) const {
@@ -218,16 +213,16 @@ int ExtracorporealRun::lastToolFrame() const {
 
 cv::Mat ExtracorporealRun::frame(int index) const {
     if (index >= script_.stripHiddenFrom && index < script_.stripHiddenUntil)
-        return hidden_;
+        return pictures_.hidden;
     if (atSlit(index))
         return pushing_;
     if (index >= script_.toolsFrom && index < script_.toolsUntil)
-        return tools_;
+        return pictures_.tools;
     if (index >= script_.threadFrom && index < script_.threadUntil)
         return thread_;
     if (index >= script_.threadUntil)
-        return knotFrame_;
-    return bare_;
+        return pictures_.knot;
+    return pictures_.bare;
 }
 
 }  // namespace scenes

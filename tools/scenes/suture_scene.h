@@ -108,6 +108,15 @@ Scene padScene(const SuturePad& pad, PadStyle style = {}, double noise = 0.0);
 // Both instruments in view, tips on the pad's lower margin, away from the slit.
 void addInstrumentsAway(Scene& scene);
 
+// The pictures both storyboards are made of.
+struct PadPictures {
+    PadPictures(const SuturePad& pad, const Knot& knot);
+    cv::Mat bare;    // the pad alone
+    cv::Mat hidden;  // strip and slit covered
+    cv::Mat tools;   // both instruments away from the slit
+    cv::Mat knot;    // the tied knot on the strip
+};
+
 // The storyboard of an intracorporeal suture run at 30 frames per second:
 // the pad alone until it calibrates, then for each knot the instruments in
 // view for a while and later, without them, a stitch (a thread across the
@@ -144,7 +153,8 @@ private:
     IntracorporealScript script_;
     SuturePad pad_;
     Knot knot_;
-    cv::Mat bare_, hidden_, tools_, stitch_[2], knotFrame_;
+    PadPictures pictures_;
+    cv::Mat stitch_[2];
 };
 
 // The storyboard of an extracorporeal suture run at 30 frames per second:
@@ -188,7 +198,8 @@ private:
     ExtracorporealScript script_;
     SuturePad pad_;
     Knot knot_;
-    cv::Mat bare_, hidden_, tools_, thread_, pushing_, knotFrame_;
+    PadPictures pictures_;
+    cv::Mat thread_, pushing_;
 };
 
 }  // namespace scenes

@@ -161,13 +161,21 @@ TEST(ExtracorporealKnots, TipNearTheSlitCentreForSixFrames) {
     EXPECT_EQ(d.nearCount, 1);
 }
 
-TEST(ExtracorporealKnots, ArmedKnotNeedsAnInstrumentInViewAtTheSlit) {
-    ThreadRig rig;
-    vc::DetectExtracorporealSuture& d = *rig.detector;
-    for (int i = 0; i < 12; ++i)
-        rig.feed(threadFrames().thread);
-    ASSERT_TRUE(d.knotArmed);
+// Armed by the thread line seen steadily; the left instrument may push the
+// knot down at the slit.
+struct ArmedRig : ThreadRig {
+    ArmedRig() {
+        for (int i = 0; i < 12; ++i)
+            feed(threadFrames().thread);
+        EXPECT_TRUE(detector->knotArmed);
+    }
     const RigTool atSlit{{410, 262}, {200, 330}};
+};
+
+TEST(ExtracorporealKnots, ArmedKnotNeedsAnInstrumentInViewAtTheSlit) {
+    ArmedRig rig;
+    vc::DetectExtracorporealSuture& d = *rig.detector;
+    const RigTool atSlit = rig.atSlit;
     // The first frame with the instrument: none was seen in the frame before.
     rig.feed(threadFrames().bare, atSlit);
     EXPECT_EQ(d.nearCount, 0);
@@ -189,12 +197,9 @@ TEST(ExtracorporealKnots, ArmedKnotNeedsAnInstrumentInViewAtTheSlit) {
 }
 
 TEST(ExtracorporealKnots, NoKnotWithoutAnInstrumentInThePreviousFrames) {
-    ThreadRig rig;
+    ArmedRig rig;
     vc::DetectExtracorporealSuture& d = *rig.detector;
-    for (int i = 0; i < 12; ++i)
-        rig.feed(threadFrames().thread);
-    ASSERT_TRUE(d.knotArmed);
-    const RigTool atSlit{{410, 262}, {200, 330}};
+    const RigTool atSlit = rig.atSlit;
     for (int i = 0; i < 3; ++i)
         rig.feed(threadFrames().bare, atSlit);
     ASSERT_EQ(d.nearCount, 2);

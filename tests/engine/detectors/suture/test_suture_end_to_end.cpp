@@ -111,24 +111,23 @@ TEST(ExtracorporealRun, ThreeKnotsAtTheSlitThenSuccessWithThePlacement) {
 
 // The pad shows all red for 40 frames with no instrument in view: the
 // strip-lost message on each of them, and the run goes on.
-TEST(SutureRuns, StripLostOnEveryFrameItIsNotSeen) {
-    scenes::ExtracorporealScript extra;
-    extra.stripHiddenFrom = 80;
-    extra.stripHiddenUntil = 120;
-    extra.frames = 150;
-    const RunResult r4 = run(TASK_EXTRACORPOREAL, scenes::ExtracorporealRun(extra));
-    expectCodeNear(r4, 4007, 80, 1);
-    EXPECT_NEAR(r4.frameCount.at(4007), 40, 1);
-    EXPECT_EQ(r4.firstFrame.count(4008), 0u);
+template <class Script, class Run>
+void expectStripLost(int task, int lost, int lostFinal) {
+    Script script;
+    script.stripHiddenFrom = 80;
+    script.stripHiddenUntil = 120;
+    script.frames = 150;
+    const RunResult r = run(task, Run(script));
+    expectCodeNear(r, lost, 80, 1);
+    EXPECT_NEAR(r.frameCount.at(lost), 40, 1);
+    EXPECT_EQ(r.firstFrame.count(lostFinal), 0u);
+}
 
-    scenes::IntracorporealScript intra;
-    intra.stripHiddenFrom = 80;
-    intra.stripHiddenUntil = 120;
-    intra.frames = 150;
-    const RunResult r5 = run(TASK_INTRACORPOREAL, scenes::IntracorporealRun(intra));
-    expectCodeNear(r5, 5007, 80, 1);
-    EXPECT_NEAR(r5.frameCount.at(5007), 40, 1);
-    EXPECT_EQ(r5.firstFrame.count(5008), 0u);
+TEST(SutureRuns, StripLostOnEveryFrameItIsNotSeen) {
+    expectStripLost<scenes::ExtracorporealScript, scenes::ExtracorporealRun>(TASK_EXTRACORPOREAL,
+                                                                             4007, 4008);
+    expectStripLost<scenes::IntracorporealScript, scenes::IntracorporealRun>(TASK_INTRACORPOREAL,
+                                                                             5007, 5008);
 }
 
 }  // namespace
