@@ -10,7 +10,8 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
-// The model plane of the board.
+// The model plane of the board: a copy of its own, so that the tests check
+// the detector's tables instead of drawing from them.
 const std::array<cv::Point2f, kBoardPegs> kModelPegs = {{{200, 200},
                                                          {200, 378},
                                                          {200, 556},

@@ -7,7 +7,6 @@
 #include "vision/frame_context.h"
 #include "vision/run_length_filters.h"
 
-#include <opencv2/calib3d.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
@@ -29,17 +28,6 @@ void inRange(const cv::Mat& hsv, const HsvRange& r, cv::Mat& mask) {
 
 bool insideInclusive(const cv::Rect& r, cv::Point p) {
     return p.x >= r.x && p.x <= r.x + r.width && p.y >= r.y && p.y <= r.y + r.height;
-}
-
-cv::Rect boundsOf(const std::vector<cv::Point>& points) {
-    int minX = points[0].x, maxX = minX, minY = points[0].y, maxY = minY;
-    for (const cv::Point& p : points) {
-        minX = std::min(minX, p.x);
-        maxX = std::max(maxX, p.x);
-        minY = std::min(minY, p.y);
-        maxY = std::max(maxY, p.y);
-    }
-    return {minX, minY, maxX - minX + 1, maxY - minY + 1};
 }
 
 // Left and right edges of the board near vertical, top and bottom near
@@ -189,7 +177,8 @@ void DetectPegTransfer::findBoard() {
     const int n = static_cast<int>(points.size());
     if (n < kMinBlobPoints || n > kMaxBlobPointsForMatch)
         return;
-    const cv::Rect bounds = boundsOf(points);
+    // From the smallest to the largest x and y, both included.
+    const cv::Rect bounds = cv::boundingRect(points);
     dropLeftColumnExtremes(points, c.frame.cols);
     dropLonePoints(points, c.frame.cols);
     // Too few points left to place five model pegs: the match fails.
@@ -217,20 +206,13 @@ bool DetectPegTransfer::locateBoard(const std::vector<cv::Point>& points, const 
         matchFailed = true;
         return false;
     }
-    std::vector<cv::Point2f> model, image;
-    for (size_t i = 0; i < points.size(); ++i) {
-        if (assignment[i] < 0)
-            continue;
-        model.push_back(kPegModel[static_cast<size_t>(assignment[i])]);
-        image.emplace_back(static_cast<float>(points[i].x), static_cast<float>(points[i].y));
-    }
-    // The homography needs four pairs; with fewer the library throws.
-    if (model.size() < 4)
+    std::vector<std::pair<int, cv::Point>> pairs;
+    for (size_t i = 0; i < points.size(); ++i)
+        if (assignment[i] >= 0)
+            pairs.emplace_back(assignment[i], points[i]);
+    cv::Matx33d h;
+    if (!fitPegHomography(pairs, h))
         return false;
-    const cv::Mat found = cv::findHomography(model, image, cv::RANSAC, 5.0);
-    if (found.empty())
-        return false;
-    const cv::Matx33d h(found);
     const std::array<cv::Point, 4> corners = projectCorners(h);
     if (!cornersPlausible(corners, W, H))
         return false;
@@ -266,14 +248,8 @@ void DetectPegTransfer::computeBoardGeometry() {
     } else {
         pegHeight = 0;
     }
-    int minX = c[0].x, maxX = minX, minY = c[0].y, maxY = minY;
-    for (const cv::Point& p : c) {
-        minX = std::min(minX, p.x);
-        maxX = std::max(maxX, p.x);
-        minY = std::min(minY, p.y);
-        maxY = std::max(maxY, p.y);
-    }
-    boardRect = cv::Rect(minX, minY + pegHeight, maxX - minX, maxY - minY);
+    const cv::Rect span = cv::boundingRect(std::vector<cv::Point>(c.begin(), c.end()));
+    boardRect = cv::Rect(span.x, span.y + pegHeight, span.width - 1, span.height - 1);
 }
 
 int DetectPegTransfer::fitPegLines(const PegPoints& tops, bool mirrored) {

@@ -1,8 +1,7 @@
 #include "detectors/peg/peg_axis_lines.h"
 
+#include "detectors/peg/peg_board_match.h"
 #include "vision/checked_int.h"
-
-#include <opencv2/calib3d.hpp>
 
 #include <algorithm>
 #include <cmath>
@@ -196,21 +195,11 @@ void harmonisePegLines(int side, PegLines& lines, const PegPoints& tops) {
 }
 
 bool fitBaseHomography(const PegPoints& bases, cv::Matx33d& homography) {
-    std::vector<cv::Point2f> model, image;
-    for (size_t i = 0; i < bases.size(); ++i) {
-        if (bases[i].x < 0)
-            continue;
-        model.push_back(kPegModel[i]);
-        image.emplace_back(static_cast<float>(bases[i].x), static_cast<float>(bases[i].y));
-    }
-    // The homography needs four pairs; with fewer the library throws.
-    if (model.size() < 4)
-        return false;
-    const cv::Mat h = cv::findHomography(model, image, cv::RANSAC, 5.0);
-    if (h.empty())
-        return false;
-    homography = cv::Matx33d(h);
-    return true;
+    std::vector<std::pair<int, cv::Point>> pairs;
+    for (size_t i = 0; i < bases.size(); ++i)
+        if (bases[i].x >= 0)
+            pairs.emplace_back(static_cast<int>(i), bases[i]);
+    return fitPegHomography(pairs, homography);
 }
 
 cv::Point projectModelPoint(const cv::Matx33d& homography, cv::Point2f model) {

@@ -5,6 +5,7 @@
 #include "vision/geometry.h"
 #include "vision/rotated_box.h"
 
+#include <opencv2/calib3d.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <cmath>
@@ -143,6 +144,22 @@ bool matchPegModel(const std::vector<cv::Point>& points, const cv::Rect& bounds,
         }
     }
     return count >= 5;
+}
+
+bool fitPegHomography(const std::vector<std::pair<int, cv::Point>>& pairs,
+                      cv::Matx33d& homography) {
+    if (pairs.size() < 4)
+        return false;
+    std::vector<cv::Point2f> model, image;
+    for (const auto& [peg, point] : pairs) {
+        model.push_back(kPegModel[static_cast<size_t>(peg)]);
+        image.emplace_back(static_cast<float>(point.x), static_cast<float>(point.y));
+    }
+    const cv::Mat h = cv::findHomography(model, image, cv::RANSAC, 5.0);
+    if (h.empty())
+        return false;
+    homography = cv::Matx33d(h);
+    return true;
 }
 
 }  // namespace vc

@@ -5,6 +5,7 @@
 
 #include <opencv2/core.hpp>
 
+#include <utility>
 #include <vector>
 
 namespace vc {
@@ -34,5 +35,11 @@ void dropLonePoints(std::vector<cv::Point>& points, int frameWidth);
 // least 5 points are assigned; an empty list never matches.
 bool matchPegModel(const std::vector<cv::Point>& points, const cv::Rect& bounds,
                    std::vector<int>& assignment);
+
+// The homography from the model pegs to image points by RANSAC (reprojection
+// threshold 5 px), from pairs (model peg, point). False, with `homography`
+// unchanged, for fewer than four pairs (which the library cannot take) or
+// when no homography fits.
+bool fitPegHomography(const std::vector<std::pair<int, cv::Point>>& pairs, cv::Matx33d& homography);
 
 }  // namespace vc
