@@ -5,6 +5,7 @@
 #include "detectors/circle/detect_two_circle.h"
 #include "detectors/suture/detect_extracorporeal_suture.h"
 #include "detectors/suture/detect_intracorporeal_suture.h"
+#include "detectors/peg/detect_peg_transfer.h"
 
 #include <opencv2/core.hpp>
 
@@ -17,6 +18,7 @@ DetectorSet::~DetectorSet() {
     intracorporeal_.reset();
     tracker_.reset();
     circle_.reset();
+    peg_.reset();
     context_.reset();
 }
 
@@ -40,6 +42,8 @@ int DetectorSet::run(const cv::Mat& frame) {
     else
         tracker_->trackTools();
 
+    if (exercises_[kFlagPegTransfer])
+        runPegTransfer();
     if (exercises_[kFlagCircle])
         runCircle();
     runSutures();
@@ -73,6 +77,15 @@ void DetectorSet::runSutures() {
         }
         extracorporeal_->processFrame();
     }
+}
+
+void DetectorSet::runPegTransfer() {
+    if (!peg_) {
+        peg_.reset(new DetectPegTransfer(context_.get()));
+        peg_->history = history_;
+        current_ = peg_.get();
+    }
+    peg_->processFrame();
 }
 
 // Both cutting tasks share the one circle detector; a run enables only one.

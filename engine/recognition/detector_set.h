@@ -17,6 +17,7 @@ namespace vc {
 class DetectAllCircle;
 class DetectExtracorporealSuture;
 class DetectIntracorporealSuture;
+class DetectPegTransfer;
 class DetectTask;
 class ToolPathHistory;
 
@@ -58,6 +59,10 @@ public:
     // first frame of a cutting run.
     DetectAllCircle* circleDetector() { return circle_.get(); }
     const DetectAllCircle* circleDetector() const { return circle_.get(); }
+    // The peg-transfer detector; null before the first frame of a peg
+    // transfer. The referee reads it, and records lost objects in it.
+    DetectPegTransfer* pegDetector() { return peg_.get(); }
+    const DetectPegTransfer* pegDetector() const { return peg_.get(); }
 
     // The suture tasks' detectors; null before the first frame of their run.
     DetectIntracorporealSuture* intracorporealDetector() { return intracorporeal_.get(); }
@@ -72,6 +77,7 @@ public:
     // The two circle steps of run().
     void runCircle();
     void runTwoCircle();
+    void runPegTransfer();
 
 private:
     void runSutures();
@@ -87,6 +93,7 @@ private:
     std::unique_ptr<DetectAllCircle> circle_;
     std::unique_ptr<DetectIntracorporealSuture> intracorporeal_;
     std::unique_ptr<DetectExtracorporealSuture> extracorporeal_;
+    std::unique_ptr<DetectPegTransfer> peg_;
     DetectTask* current_ = nullptr;
     int runResult_ = 0;
     ExerciseFlags exercises_{};
