@@ -3,46 +3,27 @@
 // colour conversion and quarter-size resizes every frame needs anyway.
 #include "scoring/recog_server.h"
 #include "recognition/recognizer.h"
-#include "scenes/instrument.h"
-#include "scenes/scene.h"
+#include "scenes/generic_task_scene.h"
 
 #include <benchmark/benchmark.h>
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
-#include <cmath>
 #include <vector>
 
 namespace {
 
 constexpr int kSequenceFrames = 120;  // 4 s at 30 frames per second
 
-double swing(int i, double step, double amplitude) {
-    const double p = std::fmod(i * step, 4.0 * amplitude);
-    if (p < amplitude)
-        return p;
-    if (p < 3.0 * amplitude)
-        return 2.0 * amplitude - p;
-    return p - 4.0 * amplitude;
-}
-
 // Two instruments working: the left tip swings sideways, the right one up and
 // down, both within the field the tracker is built for.
 std::vector<cv::Mat> renderSequence() {
     std::vector<cv::Mat> frames;
     frames.reserve(kSequenceFrames);
-    for (int i = 0; i < kSequenceFrames; ++i) {
-        scenes::Scene scene;
-        scenes::Instrument left;
-        left.side = scenes::Side::Left;
-        left.tip = {static_cast<float>(330.0 + swing(i, 3.0, 45.0)), 330.0f};
-        scenes::Instrument right;
-        right.side = scenes::Side::Right;
-        right.tip = {524.0f, static_cast<float>(320.0 + swing(i, 2.5, 25.0))};
-        scenes::addInstrument(scene, left);
-        scenes::addInstrument(scene, right);
-        frames.push_back(scene.render());
-    }
+    const cv::Size size(scenes::kFrameWidth, scenes::kFrameHeight);
+    for (int i = 0; i < kSequenceFrames; ++i)
+        frames.push_back(scenes::GenericTaskScene::toolsFrame(
+            size, scenes::GenericTaskScene::leftTip(i), scenes::GenericTaskScene::rightTip(i)));
     return frames;
 }
 

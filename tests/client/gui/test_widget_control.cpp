@@ -1,12 +1,9 @@
 // The main window while a task runs: synthetic clicks and moves on the drawn
 // buttons, each tested in the coordinates it is drawn in, the 500 ms checks,
 // ONCE_MORE and stop-and-save, with a stand-in for the threads.
-#include "client/gui/widget.h"
 #include "tests/client/gui/fake_workers.h"
 #include "tests/client/gui/mouse.h"
-#include "tests/client/gui/recording_dialogs.h"
-#include "tests/support/client_workdir.h"
-#include "tests/support/test_http_service.h"
+#include "tests/client/gui/widget_test_base.h"
 
 #include <QDate>
 #include <QDir>
@@ -32,16 +29,10 @@ void append(const QString& path, const QByteArray& content) {
         file.write(content);
 }
 
-class WidgetControl : public ::testing::Test {
+class WidgetControl : public WidgetTestBase {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(service.listening());
-        ASSERT_TRUE(user.isValid());
-        qputenv("ORVEL_USER_DIR", user.path().toLocal8Bit());
-        workdir = std::make_unique<ClientWorkdir>(service.baseAddress());
-        ASSERT_TRUE(workdir->valid());
-        service.answer("/setup/version", "1.0");
-        service.answer("/add_orvel/runtask/start/7/1/", "RUN42");
+        WidgetTestBase::SetUp();
         service.answer("/add_orvel/target/7/1/",
                        R"([{"Timetarget":"48","Number_of_points":"90"}])");
         service.answer("/add_orvel/cam/7/", R"([{"current_cam_no":"0"}])");
@@ -49,7 +40,7 @@ protected:
     }
     void TearDown() override {
         widget.reset();
-        qunsetenv("ORVEL_USER_DIR");
+        WidgetTestBase::TearDown();
     }
 
     // How the stand-in draws: run buttons in canvas coordinates, result
@@ -69,10 +60,7 @@ protected:
 
     void start(const QStringList& values = {"Peg transfer", "1", "7", "Bob"},
                std::function<void(FakeWorkers&)> configure = {}) {
-        WidgetEnvironment environment;
-        environment.folder = workdir->path();
-        environment.dialogs = &dialogs;
-        environment.serviceWait = 1000;
+        WidgetEnvironment environment = this->environment();
         environment.makeWorkers = [this, configure] {
             auto made = std::make_unique<FakeWorkers>();
             drawButtons(*made);
@@ -95,10 +83,6 @@ protected:
     }
     void move(QPoint window) { sendMouse(widget.get(), QEvent::MouseMove, window, Qt::NoButton); }
 
-    TestHttpService service;
-    QTemporaryDir user;
-    std::unique_ptr<ClientWorkdir> workdir;
-    RecordingDialogs dialogs;
     FakeWorkers* workers = nullptr;  // owned by the window
     std::unique_ptr<Widget> widget;
     std::unique_ptr<QSignalSpy> exits;
