@@ -5,6 +5,7 @@
 #include "tray/about.h"
 #include "tray/log.h"
 #include "tray/multi_recog.h"
+#include "tray/recog.h"
 #include "tray/start_client.h"
 
 #include <QAction>
@@ -17,6 +18,8 @@
 #include <QMessageBox>
 #include <QSystemTrayIcon>
 #include <QTimer>
+
+#include <cstdio>
 
 // The icon lives in the static library, whose resource registration the
 // linker would otherwise drop. (Q_INIT_RESOURCE must stand outside any
@@ -41,6 +44,7 @@ MainWindow::MainWindow(const TraySettings& settings, QWidget* parent)
 
     log_ = new Log(settings_.server);
     about_ = new about(settings_.siteName, settings_.siteUrl, settings_.versionFile);
+    recog_ = new Recog(clientProgram(), QDir::currentPath());
     multiRecog_ = new multi_recog(settings_.engineLibrary);
 
     setTrayIconActions();
@@ -62,6 +66,7 @@ MainWindow::~MainWindow() {
         starter->wait();
         delete starter;
     }
+    delete recog_;
     delete multiRecog_;
     delete log_;
     delete about_;
@@ -76,6 +81,8 @@ void MainWindow::setTrayIconActions() {
     connect(autorunAction_, &QAction::toggled, this, &MainWindow::autoRun_slot);
     connect(trayMenu_->addAction(QStringLiteral("Log")), &QAction::triggered, this,
             &MainWindow::showLog);
+    connect(trayMenu_->addAction(QStringLiteral("Recognize")), &QAction::triggered, this,
+            &MainWindow::showRecog);
     connect(trayMenu_->addAction(QStringLiteral("MRecognize")), &QAction::triggered, this,
             &MainWindow::showMultiRecog);
     connect(trayMenu_->addAction(QStringLiteral("Empty Task")), &QAction::triggered, this,
@@ -90,6 +97,13 @@ void MainWindow::showTrayIcon() {
     trayIcon_ = new QSystemTrayIcon(QIcon(QStringLiteral(":/images/abc.png")), this);
     trayIcon_->setContextMenu(trayMenu_);
     trayIcon_->show();
+    if (!QSystemTrayIcon::isSystemTrayAvailable()) {
+        // An icon nobody can see would leave Quit, Log and About out of reach.
+        const QString notice = QString::fromLatin1(kNoTrayNotice);
+        std::fprintf(stderr, "%s\n", qPrintable(notice));
+        log_->addText(notice);
+        log_->showInPlaceOfTray(trayMenu_);
+    }
 }
 
 void MainWindow::setFormStyle() {
@@ -121,6 +135,8 @@ void MainWindow::quitApp() {
 void MainWindow::showAbout() { about_->show(); }
 
 void MainWindow::showLog() { log_->show(); }
+
+void MainWindow::showRecog() { recog_->show(); }
 
 void MainWindow::showMultiRecog() { multiRecog_->show(); }
 

@@ -10,11 +10,17 @@
 class about;
 class Log;
 class multi_recog;
+class Recog;
 class QAction;
 class QMenu;
 class QSystemTrayIcon;
 class QTimer;
 class StartClient;
+
+// Said once, in the log and on standard error, when the desktop has no
+// notification area and the Log window takes the tray menu instead.
+inline const char* const kNoTrayNotice =
+    "No notification area: the tray menu is in the Log window instead";
 
 // The tray's main window: invisible itself, it owns the tray icon with its
 // menu, the log window with the launch bridge, the about box and the timers
@@ -28,6 +34,7 @@ public:
     Log* logWindow() const { return log_; }
     about* aboutBox() const { return about_; }
     multi_recog* batchWindow() const { return multiRecog_; }
+    Recog* recogWindow() const { return recog_; }
     QMenu* trayMenu() const { return trayMenu_; }
     // The client program a start uses: the first folder that has it.
     QString clientProgram() const;
@@ -40,6 +47,7 @@ public slots:
     void quitApp();
     void showAbout();
     void showLog();
+    void showRecog();
     void showMultiRecog();
     void timer_overflow();
     void chek_logs();
@@ -54,6 +62,7 @@ private:
     QAction* autorunAction_ = nullptr;
     Log* log_ = nullptr;
     about* about_ = nullptr;
+    Recog* recog_ = nullptr;
     multi_recog* multiRecog_ = nullptr;
     QTimer* clientTimer_ = nullptr;
     QTimer* logsTimer_ = nullptr;
