@@ -3,6 +3,7 @@
 #include "detectors/circle/detect_circle.h"
 #include "detectors/detect_task.h"
 #include "detectors/circle/detect_two_circle.h"
+#include "detectors/loop/detect_endo_loop.h"
 
 #include <opencv2/core.hpp>
 
@@ -11,6 +12,7 @@ namespace vc {
 DetectorSet::DetectorSet() : context_(new FrameContext()) {}
 
 DetectorSet::~DetectorSet() {
+    loop_.reset();
     tracker_.reset();
     circle_.reset();
     context_.reset();
@@ -38,6 +40,13 @@ int DetectorSet::run(const cv::Mat& frame) {
 
     if (exercises_[kFlagCircle])
         runCircle();
+    if (exercises_[kFlagEndoLoop]) {
+        if (!loop_) {
+            loop_.reset(new DetectEndoLoop(context_.get()));
+            current_ = loop_.get();
+        }
+        loop_->processFrame();
+    }
     if (exercises_[kFlagTwoCircle])
         runTwoCircle();
 

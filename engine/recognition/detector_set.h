@@ -15,6 +15,7 @@
 namespace vc {
 
 class DetectAllCircle;
+class DetectEndoLoop;
 class DetectTask;
 class ToolPathHistory;
 
@@ -56,6 +57,9 @@ public:
     // first frame of a cutting run.
     DetectAllCircle* circleDetector() { return circle_.get(); }
     const DetectAllCircle* circleDetector() const { return circle_.get(); }
+    // The ligating loop's detector; null before the first frame of a loop run.
+    DetectEndoLoop* loopDetector() { return loop_.get(); }
+    const DetectEndoLoop* loopDetector() const { return loop_.get(); }
 
     // The two circle steps of run().
     void runCircle();
@@ -69,6 +73,7 @@ private:
     // First, so that it is released after the tracker and the detectors,
     // which point into it.
     std::unique_ptr<FrameContext> context_;
+    std::unique_ptr<DetectEndoLoop> loop_;
     std::unique_ptr<ToolTracker> tracker_;
     std::unique_ptr<DetectAllCircle> circle_;
     DetectTask* current_ = nullptr;
