@@ -69,18 +69,6 @@ void clearBorder(cv::Mat& image) {
     cv::rectangle(image, cv::Rect(0, 0, image.cols, image.rows), cv::Scalar(0), 1);
 }
 
-// Of three boxes, the one that is neither the leftmost nor the rightmost.
-int innerOfThree(const std::vector<cv::Rect>& boxes) {
-    int left = 0, right = 0;
-    for (int i = 1; i < 3; ++i) {
-        if (boxes[i].x < boxes[left].x)
-            left = i;
-        if (boxes[i].x > boxes[right].x)
-            right = i;
-    }
-    return left == right ? -1 : 3 - left - right;
-}
-
 }  // namespace
 
 DetectEndoLoop::DetectEndoLoop(FrameContext* context) : DetectTask(context) {

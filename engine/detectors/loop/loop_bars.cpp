@@ -34,7 +34,18 @@ bool isBar(const cv::Rect& b, const cv::Mat& band) {
     return b.height > 0.4 * band.rows && b.width < band.cols / 3 && b.width > 0.1 * band.cols;
 }
 
+bool leftOf(const cv::Rect& a, const cv::Rect& b) { return a.x < b.x; }
+
 }  // namespace
+
+int innerOfThree(const std::vector<cv::Rect>& boxes) {
+    if (boxes.size() != 3)
+        return -1;
+    const auto first = boxes.begin();
+    const int left = static_cast<int>(std::min_element(first, boxes.end(), leftOf) - first);
+    const int right = static_cast<int>(std::max_element(first, boxes.end(), leftOf) - first);
+    return left == right ? -1 : 3 - left - right;
+}
 
 cv::Mat flippedBarBand(const cv::Mat& mask, const cv::Rect& target) {
     const cv::Rect band(target.x, target.y + truncToInt(0.4 * target.height), target.width,
@@ -67,19 +78,11 @@ bool findLegs(const cv::Mat& mask, const cv::Rect& target, LoopLegs& legs) {
             break;
     }
     if (bars.size() == 3) {
-        int left = 0, right = 0;
-        for (int i = 1; i < 3; ++i) {
-            if (bars[i].x < bars[left].x)
-                left = i;
-            if (bars[i].x > bars[right].x)
-                right = i;
-        }
-        legs[0] = bars[left];
-        legs[2] = bars[right];
+        const int inner = innerOfThree(bars);
+        legs[0] = *std::min_element(bars.begin(), bars.end(), leftOf);
+        legs[2] = *std::max_element(bars.begin(), bars.end(), leftOf);
         // Bars of one column leave no bar between the outer two.
-        legs[1] = unsetLoopRect();
-        if (left != right)
-            legs[1] = bars[3 - left - right];
+        legs[1] = inner >= 0 ? bars[inner] : unsetLoopRect();
     }
     for (int i : {0, 2}) {
         const int height = measureLegHeight(legs[i], mask, target);

@@ -8,6 +8,7 @@
 #include <opencv2/core.hpp>
 
 #include <array>
+#include <vector>
 
 namespace vc {
 
@@ -24,6 +25,10 @@ cv::Mat flippedBarBand(const cv::Mat& mask, const cv::Rect& target);
 // The band closed with the 8 x 8 elliptical element, given a black frame and
 // with its last trunc(0.55 h) - trunc(0.4 h) rows (the target's body) black.
 cv::Mat closedBarBand(const cv::Mat& flippedBand, const cv::Rect& target);
+
+// Of three boxes, the index of the one that is neither the leftmost nor the
+// rightmost; -1 when one box is both.
+int innerOfThree(const std::vector<cv::Rect>& boxes);
 
 // The bars' search: with exactly three bars found, `legs` becomes left,
 // middle and right (x = -1 for a middle that no bar fills); with any other

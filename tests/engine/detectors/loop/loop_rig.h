@@ -9,10 +9,9 @@
 
 #include "scenes/loop_scene.h"
 
-#include <opencv2/imgproc.hpp>
+#include "../named_case.h"
 
-#include <cctype>
-#include <string>
+#include <opencv2/imgproc.hpp>
 
 const cv::Point kNoTip(-1, -1);
 
@@ -80,15 +79,3 @@ inline LoopRig& calibrated(LoopRig& rig, const cv::Mat& target) {
     rig.feedMany(target, vc::DetectEndoLoop::kCalibrationFrames);
     return rig;
 }
-
-// Test names from the `name` field of a parameter table.
-struct NamedCase {
-    template <class Info>
-    std::string operator()(const Info& info) const {
-        std::string n = info.param.name;
-        for (char& ch : n)
-            if (!std::isalnum(static_cast<unsigned char>(ch)))
-                ch = '_';
-        return n;
-    }
-};
