@@ -22,7 +22,7 @@ const QColor kAmber = InterfacePainter::seen(255, 190, 15);
 QColor byRule(bool met) { return met ? kGreen : kOrange; }
 
 QString integer(int value) { return QString::number(value); }
-QString whole(double value) { return QString::number(value, 'f', 0); }
+QString whole(double value) { return printfNumber("%.0f", value); }
 QString percent(int value) { return QString::number(value) + QLatin1Char('%'); }
 // "-" for a value that a negative number marks as not measured.
 QString orDash(int value) { return value < 0 ? QStringLiteral("-") : integer(value); }
@@ -347,7 +347,7 @@ void InterfacePainter::drawLoopStats(QPainter& painter, const ResultSummary& sum
                 resultView_.x() + int(0.705 * resultView_.width()),
                 resultView_.y() + int(0.3 * resultView_.height()), mark);
     drawTargetAndLast(painter, fonts_[7], resultView_, 2,
-                      QStringLiteral("<") + QString::number(targetAmbidexValue_, 'f', 1),
+                      printfNumber("<%.1f", targetAmbidexValue_),
                       {integer(int(lastNumber("b_precision"))), kGrey});
     drawRowCaptions(painter, 2);
 
