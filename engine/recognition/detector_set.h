@@ -16,6 +16,7 @@ namespace vc {
 
 class DetectAllCircle;
 class DetectEndoLoop;
+class DetectPegTransfer;
 class DetectTask;
 class ToolPathHistory;
 
@@ -60,10 +61,15 @@ public:
     // The ligating loop's detector; null before the first frame of a loop run.
     DetectEndoLoop* loopDetector() { return loop_.get(); }
     const DetectEndoLoop* loopDetector() const { return loop_.get(); }
+    // The peg-transfer detector; null before the first frame of a peg
+    // transfer. The referee reads it, and records lost objects in it.
+    DetectPegTransfer* pegDetector() { return peg_.get(); }
+    const DetectPegTransfer* pegDetector() const { return peg_.get(); }
 
     // The two circle steps of run().
     void runCircle();
     void runTwoCircle();
+    void runPegTransfer();
 
 private:
     bool sutureTask() const {
@@ -76,6 +82,7 @@ private:
     std::unique_ptr<DetectEndoLoop> loop_;
     std::unique_ptr<ToolTracker> tracker_;
     std::unique_ptr<DetectAllCircle> circle_;
+    std::unique_ptr<DetectPegTransfer> peg_;
     DetectTask* current_ = nullptr;
     int runResult_ = 0;
     ExerciseFlags exercises_{};

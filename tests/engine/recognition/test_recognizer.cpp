@@ -64,9 +64,10 @@ TEST(Recognizer, EveryTaskTypeRunsWithoutItsDetector) {
         if (c.history) {
             EXPECT_EQ(recognizer.history()->size(), 8) << c.task;
         }
-        // The cutting tasks and the loop have their detector, made on the first frame.
-        const bool hasDetector =
-            c.task == TASK_CUTTING || c.task == TASK_TWO_CIRCLE || c.task == TASK_ENDO_LOOP;
+        // The peg transfer, the cutting tasks and the loop have their detector,
+        // made on the first frame.
+        const bool hasDetector = c.task == TASK_PEG_TRANSFER || c.task == TASK_CUTTING ||
+                                 c.task == TASK_TWO_CIRCLE || c.task == TASK_ENDO_LOOP;
         EXPECT_EQ(recognizer.detectorSet().current() != nullptr, hasDetector) << c.task;
     }
 }
