@@ -5,6 +5,7 @@
 #include "detectors/circle/detect_two_circle.h"
 #include "detectors/suture/detect_extracorporeal_suture.h"
 #include "detectors/suture/detect_intracorporeal_suture.h"
+#include "detectors/loop/detect_endo_loop.h"
 #include "detectors/peg/detect_peg_transfer.h"
 
 #include <opencv2/core.hpp>
@@ -16,6 +17,7 @@ DetectorSet::DetectorSet() : context_(new FrameContext()) {}
 DetectorSet::~DetectorSet() {
     extracorporeal_.reset();
     intracorporeal_.reset();
+    loop_.reset();
     tracker_.reset();
     circle_.reset();
     peg_.reset();
@@ -46,6 +48,13 @@ int DetectorSet::run(const cv::Mat& frame) {
         runPegTransfer();
     if (exercises_[kFlagCircle])
         runCircle();
+    if (exercises_[kFlagEndoLoop]) {
+        if (!loop_) {
+            loop_.reset(new DetectEndoLoop(context_.get()));
+            current_ = loop_.get();
+        }
+        loop_->processFrame();
+    }
     runSutures();
     if (exercises_[kFlagTwoCircle])
         runTwoCircle();

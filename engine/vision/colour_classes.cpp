@@ -2,6 +2,9 @@
 
 #include <opencv2/core/hal/intrin.hpp>
 
+#include <algorithm>
+#include <cmath>
+
 namespace vc {
 
 namespace {
@@ -49,12 +52,13 @@ bool inClass<7>(unsigned char b, unsigned char g, unsigned char r) {
     return aboveD(r, 1.2, g) && aboveF(r, 1.2f, b) && r > 100;
 }
 
-// A ratio test a > f * c on channel bytes, formed in single precision, holds
-// exactly when a > floor(fl(f * c)). For f = 1.4f and 1.9f the rounded
-// product of every byte c has the exact rational product's floor, so the
-// tests are 5a > 7c and 10a > 19c in integers, which vectorise. The factors
-// of classes 1 and 7 do not round that way; they keep the per-pixel test.
-// The suture tasks make these masks from every frame, some twice.
+// A ratio test a > f * c on whole channel values holds exactly when
+// a > floor(f * c), the product formed in the test's own precision. For the
+// single-precision 1.4f and 1.9f that floor is the exact rational product's
+// for every byte c, so those tests are 5a > 7c and 10a > 19c in integers,
+// which vectorise: the suture tasks make these masks from every frame, some
+// twice. The factors of classes 1 and 7 do not round that way; they look
+// their thresholds up in tables.
 struct IntegerRatio {
     int num;  // a * num > c * den
     int den;
@@ -121,11 +125,35 @@ void fillRedRatio(const cv::Mat& colour, cv::Mat& mask, unsigned char in, unsign
     });
 }
 
-// Classes without a vector form, one pixel at a time.
-template <class Test>
-void fillPerPixel(const cv::Mat& colour, cv::Mat& mask, unsigned char in, unsigned char out,
-                  Test test) {
-    fillRows<false>(colour, mask, in, out, 0, test);
+// Classes 1 and 7: one channel above a minimum and above a factor times each
+// of two others, with a table of 256 whole thresholds per product.
+struct RatioRule {
+    int main;  // channel index in BGR order
+    int first, second;
+    double firstFactor, secondFactor;
+    bool firstDouble, secondDouble;
+    int minimum;
+};
+
+void fillThresholds(double factor, bool inDouble, unsigned char* t) {
+    for (int v = 0; v < 256; ++v) {
+        const double product =
+            inDouble ? factor * static_cast<double>(v)
+                     : static_cast<double>(static_cast<float>(factor) * static_cast<float>(v));
+        t[v] = static_cast<unsigned char>(std::min(255.0, std::floor(product)));
+    }
+}
+
+void fillRatioMask(const cv::Mat& colour, cv::Mat& mask, const RatioRule& rule, unsigned char in,
+                   unsigned char out) {
+    unsigned char first[256], second[256];
+    fillThresholds(rule.firstFactor, rule.firstDouble, first);
+    fillThresholds(rule.secondFactor, rule.secondDouble, second);
+    fillRows<false>(colour, mask, in, out, 0, [&](int b, int g, int r) {
+        const int ch[3] = {b, g, r};
+        const int a = ch[rule.main];
+        return (a > first[ch[rule.first]]) & (a > second[ch[rule.second]]) & (a > rule.minimum);
+    });
 }
 
 bool fillMask(const cv::Mat& colour, cv::Mat& mask, int colourClass, bool inverted) {
@@ -134,7 +162,7 @@ bool fillMask(const cv::Mat& colour, cv::Mat& mask, int colourClass, bool invert
     const unsigned char in = inverted ? 0 : 255;
     const unsigned char out = inverted ? 255 : 0;
     switch (colourClass) {
-    case 1: fillPerPixel(colour, mask, in, out, inClass<1>); break;
+    case 1: fillRatioMask(colour, mask, {1, 0, 2, 1.05, 1.15, false, true, 50}, in, out); break;
     case 2: fillRedRatio<0, 0>(colour, mask, in, out, kRatio14, 100); break;
     case 3: fillRedRatio<0, 1>(colour, mask, in, out, kRatio19, 50); break;
     case 4: fillRedRatio<0, 1>(colour, mask, in, out, kRatio14, 100); break;
@@ -151,7 +179,7 @@ bool fillMask(const cv::Mat& colour, cv::Mat& mask, int colourClass, bool invert
         fillRows<true>(colour, mask, in, out, block, inClass<6>);
         break;
     }
-    case 7: fillPerPixel(colour, mask, in, out, inClass<7>); break;
+    case 7: fillRatioMask(colour, mask, {2, 1, 0, 1.2, 1.2, true, false, 100}, in, out); break;
     default: mask.setTo(out); break;
     }
     return true;
