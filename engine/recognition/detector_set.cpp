@@ -3,6 +3,8 @@
 #include "detectors/circle/detect_circle.h"
 #include "detectors/detect_task.h"
 #include "detectors/circle/detect_two_circle.h"
+#include "detectors/loop/detect_endo_loop.h"
+#include "detectors/peg/detect_peg_transfer.h"
 
 #include <opencv2/core.hpp>
 
@@ -11,8 +13,10 @@ namespace vc {
 DetectorSet::DetectorSet() : context_(new FrameContext()) {}
 
 DetectorSet::~DetectorSet() {
+    loop_.reset();
     tracker_.reset();
     circle_.reset();
+    peg_.reset();
     context_.reset();
 }
 
@@ -36,8 +40,17 @@ int DetectorSet::run(const cv::Mat& frame) {
     else
         tracker_->trackTools();
 
+    if (exercises_[kFlagPegTransfer])
+        runPegTransfer();
     if (exercises_[kFlagCircle])
         runCircle();
+    if (exercises_[kFlagEndoLoop]) {
+        if (!loop_) {
+            loop_.reset(new DetectEndoLoop(context_.get()));
+            current_ = loop_.get();
+        }
+        loop_->processFrame();
+    }
     if (exercises_[kFlagTwoCircle])
         runTwoCircle();
 
@@ -49,6 +62,15 @@ int DetectorSet::run(const cv::Mat& frame) {
         context_->workMask.type() == context_->gray.type())
         cv::add(context_->workMask, context_->gray, context_->workMask);
     return runResult_;
+}
+
+void DetectorSet::runPegTransfer() {
+    if (!peg_) {
+        peg_.reset(new DetectPegTransfer(context_.get()));
+        peg_->history = history_;
+        current_ = peg_.get();
+    }
+    peg_->processFrame();
 }
 
 // Both cutting tasks share the one circle detector; a run enables only one.
