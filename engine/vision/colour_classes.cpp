@@ -20,116 +20,13 @@ inline bool aboveD(unsigned char a, double factor, unsigned char b) {
     return static_cast<double>(a) > factor * static_cast<double>(b);
 }
 
-// The class tests, one per class number.
-template <int N>
-bool inClass(unsigned char b, unsigned char g, unsigned char r);
-template <>
-bool inClass<1>(unsigned char b, unsigned char g, unsigned char r) {
-    return aboveF(g, 1.05f, b) && aboveD(g, 1.15, r) && g > 50;
-}
-template <>
-bool inClass<2>(unsigned char b, unsigned char, unsigned char r) {
-    return aboveF(r, 1.4f, b) && r > 100;
-}
-template <>
-bool inClass<3>(unsigned char b, unsigned char g, unsigned char r) {
-    return aboveF(r, 1.9f, b) && aboveF(r, 1.9f, g) && r > 50;
-}
-template <>
-bool inClass<4>(unsigned char b, unsigned char g, unsigned char r) {
-    return aboveF(r, 1.4f, b) && aboveF(r, 1.4f, g) && r > 100;
-}
-template <>
-bool inClass<5>(unsigned char b, unsigned char g, unsigned char r) {
-    return aboveF(r, 1.4f, b) && aboveF(r, 1.4f, g) && r > 50;
-}
-template <>
-bool inClass<6>(unsigned char, unsigned char g, unsigned char r) {
-    return r > 110 || g < 50;
-}
-template <>
-bool inClass<7>(unsigned char b, unsigned char g, unsigned char r) {
-    return aboveD(r, 1.2, g) && aboveF(r, 1.2f, b) && r > 100;
-}
-
-// A ratio test a > f * c on whole channel values holds exactly when
-// a > floor(f * c), the product formed in the test's own precision. For the
-// single-precision 1.4f and 1.9f that floor is the exact rational product's
-// for every byte c, so those tests are 5a > 7c and 10a > 19c in integers,
-// which vectorise: the suture tasks make these masks from every frame, some
-// twice. The factors of classes 1 and 7 do not round that way; they look
-// their thresholds up in tables.
-struct IntegerRatio {
-    int num;  // a * num > c * den
-    int den;
-};
-constexpr IntegerRatio kRatio14{5, 7};
-constexpr IntegerRatio kRatio19{10, 19};
-
-// Walks the rows: with kVector, `block` writes 16 mask bytes from 16 pixels
-// with the library's portable vector types; `pixel` tells the rest of a row
-// (all of it without kVector) one by one.
-template <bool kVector, class Block, class Pixel>
-void fillRows(const cv::Mat& colour, cv::Mat& mask, unsigned char in, unsigned char out,
-              Block block, Pixel pixel) {
-    const int flip = in ^ out;
-    for (int y = 0; y < colour.rows; ++y) {
-        const unsigned char* px = colour.ptr<unsigned char>(y);
-        unsigned char* m = mask.ptr<unsigned char>(y);
-        int x = 0;
-#if CV_SIMD128
-        if constexpr (kVector) {
-            const cv::v_uint8x16 vin = cv::v_setall_u8(in), vout = cv::v_setall_u8(out);
-            for (; x + 16 <= colour.cols; x += 16) {
-                cv::v_uint8x16 b, g, r;
-                cv::v_load_deinterleave(px + 3 * x, b, g, r);
-                cv::v_store(m + x, cv::v_select(block(b, g, r), vin, vout));
-            }
-        }
-#endif
-        (void)block;
-        for (; x < colour.cols; ++x) {
-            const int inside = pixel(px[3 * x], px[3 * x + 1], px[3 * x + 2]);
-            m[x] = static_cast<unsigned char>(out ^ (flip & -inside));
-        }
-    }
-}
-
-// Red above `floor` and blue and green (C1, C2: 0 or 1) below red by the ratio.
-template <int C1, int C2>
-void fillRedRatio(const cv::Mat& colour, cv::Mat& mask, unsigned char in, unsigned char out,
-                  IntegerRatio q, int floor) {
-#if CV_SIMD128
-    const cv::v_uint16x8 num = cv::v_setall_u16(static_cast<unsigned short>(q.num));
-    const cv::v_uint16x8 den = cv::v_setall_u16(static_cast<unsigned short>(q.den));
-    const cv::v_uint8x16 low = cv::v_setall_u8(static_cast<unsigned char>(floor));
-    // a * num > c * den on 16-bit lanes (at most 255 * 19), packed back to
-    // bytes: all ones where it holds.
-    auto above = [num, den](const cv::v_uint8x16& a, const cv::v_uint8x16& c) {
-        cv::v_uint16x8 a0, a1, c0, c1;
-        cv::v_expand(a, a0, a1);
-        cv::v_expand(c, c0, c1);
-        return cv::v_pack(cv::v_mul_wrap(a0, num) > cv::v_mul_wrap(c0, den),
-                          cv::v_mul_wrap(a1, num) > cv::v_mul_wrap(c1, den));
-    };
-    auto block = [&](const cv::v_uint8x16& b, const cv::v_uint8x16& g, const cv::v_uint8x16& r) {
-        const cv::v_uint8x16 ch[2] = {b, g};
-        return (r > low) & above(r, ch[C1]) & above(r, ch[C2]);
-    };
-#else
-    auto block = [](int, int, int) { return 0; };
-#endif
-    fillRows<true>(colour, mask, in, out, block, [&](int b, int g, int r) {
-        const int ch[2] = {b, g};
-        return (r > floor) & (r * q.num > ch[C1] * q.den) & (r * q.num > ch[C2] * q.den);
-    });
-}
-
-// Classes 1 and 7: one channel above a minimum and above a factor times each
-// of two others, with a table of 256 whole thresholds per product.
+// The rules of classes 1-5 and 7: one channel above a factor times each of
+// one or two others, and above a minimum. For whole channel values,
+// a > f * b holds exactly when a > floor(f * b), so each product becomes a
+// table of 256 whole thresholds, formed in the rule's own precision.
 struct RatioRule {
-    int main;  // channel index in BGR order
-    int first, second;
+    int main;           // channel index in BGR order
+    int first, second;  // compared channels; second -1: none
     double firstFactor, secondFactor;
     bool firstDouble, secondDouble;
     int minimum;
@@ -144,16 +41,112 @@ void fillThresholds(double factor, bool inDouble, unsigned char* t) {
     }
 }
 
+#if CV_SIMD128
+struct WholeRatio {
+    int numerator = 0, denominator = 0;
+};
+
+// The single-precision factors whose products compare exactly as whole
+// ratios: for every pair of channel values a and b, a > 1.4f b holds exactly
+// when 5a > 7b, and likewise for 1.9f as 19/10 and 1.2f as 6/5 (the colour
+// tests check every colour). 1.05f has no such ratio.
+WholeRatio wholeRatioOf(double factor, bool inDouble) {
+    if (inDouble)
+        return {};
+    const float f = static_cast<float>(factor);
+    if (f == 1.4f)
+        return {7, 5};
+    if (f == 1.9f)
+        return {19, 10};
+    if (f == 1.2f)
+        return {6, 5};
+    return {};
+}
+
+// Sixteen pixels at a time, for rules made of whole ratios alone. Returns the
+// number of pixels done (0 for any other rule); the caller does the rest.
+int fillRatioRowSimd(const unsigned char* p, unsigned char* m, int width, const RatioRule& rule,
+                     unsigned char in) {
+    using namespace cv;
+    const WholeRatio r1 = wholeRatioOf(rule.firstFactor, rule.firstDouble);
+    const bool two = rule.second >= 0;
+    const WholeRatio r2 = two ? wholeRatioOf(rule.secondFactor, rule.secondDouble) : r1;
+    if (r1.numerator == 0 || r2.numerator == 0)
+        return 0;
+    const v_uint16x8 p1 = v_setall_u16(static_cast<ushort>(r1.numerator));
+    const v_uint16x8 q1 = v_setall_u16(static_cast<ushort>(r1.denominator));
+    const v_uint16x8 p2 = v_setall_u16(static_cast<ushort>(r2.numerator));
+    const v_uint16x8 q2 = v_setall_u16(static_cast<ushort>(r2.denominator));
+    const v_uint8x16 minimum = v_setall_u8(static_cast<uchar>(rule.minimum));
+    const int secondChannel = two ? rule.second : rule.first;
+    int x = 0;
+    for (; x + 16 <= width; x += 16, p += 48) {
+        v_uint8x16 ch[3];
+        v_load_deinterleave(p, ch[0], ch[1], ch[2]);
+        v_uint16x8 a[2], b[2], c[2];
+        v_expand(ch[rule.main], a[0], a[1]);
+        v_expand(ch[rule.first], b[0], b[1]);
+        v_expand(ch[secondChannel], c[0], c[1]);
+        v_uint16x8 hit[2];
+        for (int k = 0; k < 2; ++k) {
+            hit[k] = v_mul_wrap(q1, a[k]) > v_mul_wrap(p1, b[k]);
+            if (two)
+                hit[k] = hit[k] & (v_mul_wrap(q2, a[k]) > v_mul_wrap(p2, c[k]));
+        }
+        v_uint8x16 result = v_pack_b(hit[0], hit[1]) & (ch[rule.main] > minimum);
+        if (in == 0)
+            result = ~result;
+        v_store(m + x, result);
+    }
+    return x;
+}
+#endif
+
 void fillRatioMask(const cv::Mat& colour, cv::Mat& mask, const RatioRule& rule, unsigned char in,
                    unsigned char out) {
     unsigned char first[256], second[256];
     fillThresholds(rule.firstFactor, rule.firstDouble, first);
-    fillThresholds(rule.secondFactor, rule.secondDouble, second);
-    fillRows<false>(colour, mask, in, out, 0, [&](int b, int g, int r) {
-        const int ch[3] = {b, g, r};
-        const int a = ch[rule.main];
-        return (a > first[ch[rule.first]]) & (a > second[ch[rule.second]]) & (a > rule.minimum);
-    });
+    if (rule.second >= 0)
+        fillThresholds(rule.secondFactor, rule.secondDouble, second);
+    else
+        std::fill(second, second + 256, static_cast<unsigned char>(0));
+    const int secondChannel = rule.second >= 0 ? rule.second : rule.first;
+    const unsigned char minimum = static_cast<unsigned char>(rule.minimum);
+    for (int y = 0; y < colour.rows; ++y) {
+        const unsigned char* p = colour.ptr<unsigned char>(y);
+        unsigned char* m = mask.ptr<unsigned char>(y);
+        int x = 0;
+#if CV_SIMD128
+        x = fillRatioRowSimd(p, m, colour.cols, rule, in);
+        p += 3 * x;
+#endif
+        for (; x < colour.cols; ++x, p += 3) {
+            const unsigned char a = p[rule.main];
+            const bool hit =
+                (a > first[p[rule.first]]) & (a > second[p[secondChannel]]) & (a > minimum);
+            m[x] = hit ? in : out;
+        }
+    }
+}
+
+inline bool class1(unsigned char b, unsigned char g, unsigned char r) {
+    return aboveF(g, 1.05f, b) && aboveD(g, 1.15, r) && g > 50;
+}
+inline bool class2(unsigned char b, unsigned char, unsigned char r) {
+    return aboveF(r, 1.4f, b) && r > 100;
+}
+inline bool class3(unsigned char b, unsigned char g, unsigned char r) {
+    return aboveF(r, 1.9f, b) && aboveF(r, 1.9f, g) && r > 50;
+}
+inline bool class4(unsigned char b, unsigned char g, unsigned char r) {
+    return aboveF(r, 1.4f, b) && aboveF(r, 1.4f, g) && r > 100;
+}
+inline bool class5(unsigned char b, unsigned char g, unsigned char r) {
+    return aboveF(r, 1.4f, b) && aboveF(r, 1.4f, g) && r > 50;
+}
+inline bool class6(unsigned char, unsigned char g, unsigned char r) { return r > 110 || g < 50; }
+inline bool class7(unsigned char b, unsigned char g, unsigned char r) {
+    return aboveD(r, 1.2, g) && aboveF(r, 1.2f, b) && r > 100;
 }
 
 bool fillMask(const cv::Mat& colour, cv::Mat& mask, int colourClass, bool inverted) {
@@ -161,25 +154,36 @@ bool fillMask(const cv::Mat& colour, cv::Mat& mask, int colourClass, bool invert
         return false;
     const unsigned char in = inverted ? 0 : 255;
     const unsigned char out = inverted ? 255 : 0;
+    constexpr int B = 0, G = 1, R = 2;
     switch (colourClass) {
-    case 1: fillRatioMask(colour, mask, {1, 0, 2, 1.05, 1.15, false, true, 50}, in, out); break;
-    case 2: fillRedRatio<0, 0>(colour, mask, in, out, kRatio14, 100); break;
-    case 3: fillRedRatio<0, 1>(colour, mask, in, out, kRatio19, 50); break;
-    case 4: fillRedRatio<0, 1>(colour, mask, in, out, kRatio14, 100); break;
-    case 5: fillRedRatio<0, 1>(colour, mask, in, out, kRatio14, 50); break;
-    case 6: {
+    case 1: fillRatioMask(colour, mask, {G, B, R, 1.05, 1.15, false, true, 50}, in, out); break;
+    case 2: fillRatioMask(colour, mask, {R, B, -1, 1.4, 0.0, false, false, 100}, in, out); break;
+    case 3: fillRatioMask(colour, mask, {R, B, G, 1.9, 1.9, false, false, 50}, in, out); break;
+    case 4: fillRatioMask(colour, mask, {R, B, G, 1.4, 1.4, false, false, 100}, in, out); break;
+    case 5: fillRatioMask(colour, mask, {R, B, G, 1.4, 1.4, false, false, 50}, in, out); break;
+    case 7: fillRatioMask(colour, mask, {R, G, B, 1.2, 1.2, true, false, 100}, in, out); break;
+    case 6:
+        for (int y = 0; y < colour.rows; ++y) {
+            const unsigned char* p = colour.ptr<unsigned char>(y);
+            unsigned char* m = mask.ptr<unsigned char>(y);
+            int x = 0;
 #if CV_SIMD128
-        const cv::v_uint8x16 r110 = cv::v_setall_u8(110), g50 = cv::v_setall_u8(50);
-        auto block = [&](const cv::v_uint8x16&, const cv::v_uint8x16& g, const cv::v_uint8x16& r) {
-            return (r > r110) | (g < g50);
-        };
-#else
-        auto block = [](int, int, int) { return 0; };
+            // The extracorporeal suture's thread search makes this mask from
+            // most frames.
+            const cv::v_uint8x16 r110 = cv::v_setall_u8(110), g50 = cv::v_setall_u8(50);
+            for (; x + 16 <= colour.cols; x += 16, p += 48) {
+                cv::v_uint8x16 b, g, r;
+                cv::v_load_deinterleave(p, b, g, r);
+                cv::v_uint8x16 hit = (r > r110) | (g < g50);
+                if (in == 0)
+                    hit = ~hit;
+                cv::v_store(m + x, hit);
+            }
 #endif
-        fillRows<true>(colour, mask, in, out, block, inClass<6>);
+            for (; x < colour.cols; ++x, p += 3)
+                m[x] = class6(p[0], p[1], p[2]) ? in : out;
+        }
         break;
-    }
-    case 7: fillRatioMask(colour, mask, {2, 1, 0, 1.2, 1.2, true, false, 100}, in, out); break;
     default: mask.setTo(out); break;
     }
     return true;
@@ -189,13 +193,13 @@ bool fillMask(const cv::Mat& colour, cv::Mat& mask, int colourClass, bool invert
 
 bool pixelInColourClass(int colourClass, unsigned char b, unsigned char g, unsigned char r) {
     switch (colourClass) {
-    case 1: return inClass<1>(b, g, r);
-    case 2: return inClass<2>(b, g, r);
-    case 3: return inClass<3>(b, g, r);
-    case 4: return inClass<4>(b, g, r);
-    case 5: return inClass<5>(b, g, r);
-    case 6: return inClass<6>(b, g, r);
-    case 7: return inClass<7>(b, g, r);
+    case 1: return class1(b, g, r);
+    case 2: return class2(b, g, r);
+    case 3: return class3(b, g, r);
+    case 4: return class4(b, g, r);
+    case 5: return class5(b, g, r);
+    case 6: return class6(b, g, r);
+    case 7: return class7(b, g, r);
     default: return false;
     }
 }

@@ -75,36 +75,6 @@ TEST(ColourClasses, MasksAndInverseMasksOverAnImage) {
     }
 }
 
-// The mask pass looks its ratio bounds up in tables; every one of the 2^24
-// colours must land where the per-pixel test puts it.
-TEST(ColourClasses, MaskPassAgreesWithThePixelTestOnEveryColour) {
-    cv::Mat all(4096, 4096, CV_8UC3);
-    for (int i = 0; i < 1 << 24; ++i) {
-        cv::Vec3b& p = all.at<cv::Vec3b>(i >> 12, i & 4095);
-        p = cv::Vec3b(static_cast<uchar>(i >> 16), static_cast<uchar>(i >> 8),
-                      static_cast<uchar>(i));
-    }
-    cv::Mat mask(all.size(), CV_8UC1);
-    // A region of odd width, its rows apart in memory: the ends of rows go
-    // pixel by pixel.
-    const cv::Rect odd(3, 5, 4077, 300);
-    for (int cls = 1; cls <= 7; ++cls) {
-        cv::Mat part(odd.size(), CV_8UC1);
-        ASSERT_TRUE(vc::makeColorMaskInv(all(odd), part, cls));
-        ASSERT_TRUE(vc::makeColorMask(all, mask, cls));
-        EXPECT_EQ(cv::countNonZero(part == mask(odd)), 0) << "class " << cls;
-        int wrong = 0;
-        for (int i = 0; i < 1 << 24 && wrong < 5; ++i) {
-            const cv::Vec3b p = all.at<cv::Vec3b>(i >> 12, i & 4095);
-            const bool in = vc::pixelInColourClass(cls, p[0], p[1], p[2]);
-            if ((mask.at<uchar>(i >> 12, i & 4095) == 255) != in) {
-                ++wrong;
-                ADD_FAILURE() << "class " << cls << " at " << p;
-            }
-        }
-    }
-}
-
 TEST(ColourClasses, OutOfRangeClassGivesBlackMaskAndWhiteInverse) {
     const cv::Mat colour(4, 5, CV_8UC3, cv::Scalar(40, 40, 200));
     for (int cls : {0, 8, -1}) {
@@ -229,11 +199,12 @@ TEST(MaskLineTests, FindContourEndsOnLine) {
     }
 }
 
-// The masks are filled by tables of thresholds in place of the per-pixel
-// products: they must agree with the pixel rule on every colour.
+// The masks are filled by tables of thresholds, or sixteen pixels at a time
+// by whole ratios, in place of the per-pixel products: they must agree with
+// the pixel rule on every colour.
 TEST(ColourClasses, MasksAgreeWithThePixelRuleOnEveryColour) {
     cv::Mat colour(256, 256, CV_8UC3);
-    cv::Mat mask(256, 256, CV_8UC1);
+    cv::Mat mask(256, 256, CV_8UC1), inverse(256, 256, CV_8UC1);
     for (int r = 0; r < 256; ++r) {
         for (int b = 0; b < 256; ++b)
             for (int g = 0; g < 256; ++g)
@@ -242,6 +213,7 @@ TEST(ColourClasses, MasksAgreeWithThePixelRuleOnEveryColour) {
                                               static_cast<unsigned char>(r)};
         for (int cls = 0; cls <= 8; ++cls) {
             ASSERT_TRUE(vc::makeColorMask(colour, mask, cls));
+            ASSERT_TRUE(vc::makeColorMaskInv(colour, inverse, cls));
             int wrong = 0;
             for (int b = 0; b < 256; ++b)
                 for (int g = 0; g < 256; ++g) {
@@ -249,8 +221,27 @@ TEST(ColourClasses, MasksAgreeWithThePixelRuleOnEveryColour) {
                                                            static_cast<unsigned char>(g),
                                                            static_cast<unsigned char>(r));
                     wrong += (mask.at<unsigned char>(b, g) == 255) != in;
+                    wrong += (inverse.at<unsigned char>(b, g) == 0) != in;
                 }
             ASSERT_EQ(wrong, 0) << "class " << cls << ", R = " << r;
         }
+    }
+}
+
+// Rows of an odd width, apart in memory: their last pixels are filled one by
+// one after the sixteen-pixel steps, and must agree with the whole image.
+TEST(ColourClasses, OddWidthRegionsAgreeWithTheWholeImage) {
+    cv::Mat colour(256, 256, CV_8UC3);
+    for (int b = 0; b < 256; ++b)
+        for (int g = 0; g < 256; ++g)
+            colour.at<cv::Vec3b>(b, g) = {static_cast<unsigned char>(b),
+                                          static_cast<unsigned char>(g),
+                                          static_cast<unsigned char>((b * 7 + g * 3) & 255)};
+    const cv::Rect odd(3, 5, 241, 100);
+    cv::Mat whole(colour.size(), CV_8UC1), part(odd.size(), CV_8UC1);
+    for (int cls = 1; cls <= 7; ++cls) {
+        ASSERT_TRUE(vc::makeColorMask(colour, whole, cls));
+        ASSERT_TRUE(vc::makeColorMaskInv(colour(odd), part, cls));
+        EXPECT_EQ(cv::countNonZero(part == whole(odd)), 0) << "class " << cls;
     }
 }
