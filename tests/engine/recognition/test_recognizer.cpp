@@ -47,7 +47,9 @@ TEST(Recognizer, EveryTaskTypeRunsWithoutItsDetector) {
             const FrameRecord r = recognizer.analyzeFrame(frame, i, scenes::frameTime(i));
             EXPECT_EQ(r.exerciseReady, c.exerciseReady) << c.task;
             EXPECT_EQ(r.taskStage, 0);
-            EXPECT_EQ(r.taskFlag, 0);
+            // The peg transfer's referee runs once the instruments are ready:
+            // without a board it knows no side to move, -1 in the byte.
+            EXPECT_EQ(r.taskFlag, c.task == TASK_PEG_TRANSFER && r.toolsReady ? 255 : 0);
             EXPECT_EQ(r.taskStatus, 0);
             if (!c.dark)
                 continue;
