@@ -223,8 +223,15 @@ void PegTransferJudge::update(int index, bool toolsIdle, float seconds) {
         completed = false;
         status = kTimeLimit;
     }
-    if (startSide != 0 && phase != kDone)
+    // Instruments in view from the run's first frames are ready before the
+    // board is located, so the start side is still unknown here: it is then
+    // learnt now, from the same rows, and the phases follow from then on.
+    if (startSide == 0) {
+        if (detector->boardLocked())
+            detectStartSide();
+    } else if (phase != kDone) {
         updatePhase(toolsIdle);
+    }
     appendFrameRecord();
     detectEvents();
     if (lostObjectCount < 3) {
@@ -497,7 +504,10 @@ void PegTransferJudge::judgePickUp(int e, const WindowHold& w) {
     const float moved = distance(dropRect.tl(), w.lastHeld.tl());
     if (!(moved > static_cast<float>(dropRect.width)))
         return;
-    addEvent(JudgeEvent::kPickUp, JudgeEvent::kLeft, JudgeEvent::kPickUpPeg, e);
+    // One pick-up, however many frames pass before a hand is seen to hold
+    // the object.
+    if (events.empty() || events.back().kind != JudgeEvent::kPickUp)
+        addEvent(JudgeEvent::kPickUp, JudgeEvent::kLeft, JudgeEvent::kPickUpPeg, e);
     const bool left = w.holds(0), right = w.holds(1);
     const float dl = w.meanTipDistance[0], dr = w.meanTipDistance[1];
     // Picked up by the hand that dropped it, the carry goes on; by the other
@@ -575,10 +585,14 @@ int PegTransferJudge::handAtPeg(int p) const {
 
 int PegTransferJudge::lastQuietRecord(int p) const {
     const int n = static_cast<int>(frameRecords.size());
-    for (int e = n - 12; e >= n - 152; --e) {
+    // Only whole windows of 39 records count: near the start of the run a
+    // window cut at record 1 holds too few records to show the peg empty,
+    // and would make a peg that never held an object look quiet.
+    const int last = std::max(n - 152, 39);
+    for (int e = n - 12; e >= last; --e) {
         int notOn = 0;
-        for (int k = e; k >= std::max(1, e - 38); --k)
-            if (k < n && frameRecords[static_cast<size_t>(k)].pegStates[static_cast<size_t>(p)] < 1)
+        for (int k = e; k >= e - 38; --k)
+            if (frameRecords[static_cast<size_t>(k)].pegStates[static_cast<size_t>(p)] < 1)
                 ++notOn;
         if (notOn < 4)
             return e;

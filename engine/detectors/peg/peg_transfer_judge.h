@@ -83,7 +83,9 @@ public:
     int activeSide() const;
     // While the board is ready and the instruments are not.
     void detectStartSide();
-    // Once per frame once the instruments are ready.
+    // Once per frame once the instruments are ready. While the start side is
+    // not known yet (the instruments were ready before the board was
+    // located), a locked board's frame serves to learn it instead.
     void update(int frameIndex, bool toolsIdle, float seconds);
 
     // The hand at peg p when it was last taken or placed: 0 undecided, 1

@@ -88,10 +88,12 @@ TEST(JudgeStartSide, ObjectsOnBothSidesGiveNoStartSideAndNoPhase) {
     for (int i = 0; i < 20; ++i)
         rig.waitFrame();
     EXPECT_EQ(rig.judge.startSide, 0);
-    rig.setLoad(scenes::startLoad(2));
+    // Nor once the instruments are ready, and the phase stays.
     rig.frames(20);
+    EXPECT_EQ(rig.judge.startSide, 0);
     EXPECT_EQ(rig.judge.phase, PegTransferJudge::kFirstHalf);
     EXPECT_EQ(rig.judge.activeSide(), -1);
+    EXPECT_EQ(rig.judge.frameRecords.size(), 20u);
 }
 
 TEST(JudgeStartSide, AFullRowOfTheOtherSideBlocksIt) {
