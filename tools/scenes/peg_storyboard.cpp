@@ -68,6 +68,13 @@ PegStoryboard& PegStoryboard::drop(cv::Point2f where) {
     return *this;
 }
 
+PegStoryboard& PegStoryboard::takeFrom(Side side, int peg) {
+    move(side, PegBoard(layout_).pegBase(peg), 15);
+    wait(45);
+    lift(side, peg);
+    return move(side, side == Side::Left ? holdLeft() : holdRight(), 10);
+}
+
 PegStoryboard& PegStoryboard::pickUp(Side side) {
     if (!current_.lying.empty()) {
         current_.carried = current_.lying.back().colour;
@@ -152,11 +159,7 @@ PegStoryboard pegOpening(const PegLoad& load) {
 
 PegStoryboard pegTransferRun() {
     PegStoryboard b = pegOpening();
-    const cv::Point2f peg2Base = PegBoard().pegBase(2);
-    b.move(Side::Left, peg2Base, 15)
-        .wait(45)
-        .lift(Side::Left, 2)
-        .move(Side::Left, PegStoryboard::holdLeft(), 10)
+    b.takeFrom(Side::Left, 2)
         .wait(30)
         .move(Side::Right, PegStoryboard::holdRight(), 15)
         .wait(10)

@@ -62,6 +62,10 @@ public:
     PegStoryboard& putDown(int peg);
     // The carried object falls and lies at `where`.
     PegStoryboard& drop(cv::Point2f where);
+    // The usual lift: the instrument goes to the peg's foot, waits there
+    // for a second and a half, takes the object and carries it to its place
+    // for holding (holdLeft or holdRight).
+    PegStoryboard& takeFrom(Side side, int peg);
     // The object dropped last is in the jaws of that instrument again.
     PegStoryboard& pickUp(Side side);
     // A quick placing: the instrument reaches the peg with the object in its

@@ -102,20 +102,20 @@ struct JudgeRig {
 
     ToolSample sample(ScriptTool left, ScriptTool right) const {
         ToolSample s{};
-        if (left.present()) {
-            s.leftToolTipX = left.tip.x;
-            s.leftToolTipY = left.tip.y;
-            s.upLeftToolTipX = left.up.x;
-            s.upLeftToolTipY = left.up.y;
-            s.pixelWidthLeft = 24.0f;
-        }
-        if (right.present()) {
-            s.rightToolTipX = right.tip.x;
-            s.rightToolTipY = right.tip.y;
-            s.upRightToolTipX = right.up.x;
-            s.upRightToolTipY = right.up.y;
-            s.pixelWidthRight = 24.0f;
-        }
+        auto put = [](const ScriptTool& t, int32_t& x, int32_t& y, int32_t& ux, int32_t& uy,
+                      float& w) {
+            if (!t.present())
+                return;
+            x = t.tip.x;
+            y = t.tip.y;
+            ux = t.up.x;
+            uy = t.up.y;
+            w = 24.0f;
+        };
+        put(left, s.leftToolTipX, s.leftToolTipY, s.upLeftToolTipX, s.upLeftToolTipY,
+            s.pixelWidthLeft);
+        put(right, s.rightToolTipX, s.rightToolTipY, s.upRightToolTipX, s.upRightToolTipY,
+            s.pixelWidthRight);
         s.elementTime = seconds();
         return s;
     }

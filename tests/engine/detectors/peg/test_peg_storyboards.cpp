@@ -95,10 +95,7 @@ TEST(PegStoryboard, TransferWithAHandOverAndTheWholeRun) {
 PegStoryboard dropAndPickUp() {
     PegStoryboard b = scenes::pegOpening();
     b.hide(Side::Right)
-        .move(Side::Left, scenes::PegBoard().pegBase(2), 15)
-        .wait(45)
-        .lift(Side::Left, 2)
-        .move(Side::Left, PegStoryboard::holdLeft(), 10)
+        .takeFrom(Side::Left, 2)
         .wait(30)
         .drop({60.f, 250.f})
         .wait(60)
@@ -174,17 +171,11 @@ PegStoryboard abandoned() {
 PegStoryboard wrongPlacingHand() {
     PegStoryboard b = scenes::pegOpening();
     b.hide(Side::Right)
-        .move(Side::Left, scenes::PegBoard().pegBase(2), 15)
-        .wait(45)
-        .lift(Side::Left, 2)
-        .move(Side::Left, PegStoryboard::holdLeft(), 10)
+        .takeFrom(Side::Left, 2)
         .wait(40)
         .placeOn(9)
         .wait(60)
-        .move(Side::Left, scenes::PegBoard().pegBase(1), 15)
-        .wait(45)
-        .lift(Side::Left, 1)
-        .move(Side::Left, PegStoryboard::holdLeft(), 10)
+        .takeFrom(Side::Left, 1)
         .wait(60)
         .hide(Side::Left)
         .wait(320);
@@ -197,18 +188,12 @@ PegStoryboard wrongPlacingHand() {
 PegStoryboard sameHandAcross() {
     PegStoryboard b = scenes::pegOpening(scenes::startLoad(2));
     b.hide(Side::Right)
-        .move(Side::Left, scenes::PegBoard().pegBase(9), 15)
-        .wait(45)
-        .lift(Side::Left, 9)
-        .move(Side::Left, PegStoryboard::holdLeft(), 10)
+        .takeFrom(Side::Left, 9)
         .wait(40)
         .placeOn(2)
         .wait(40)
         .show(Side::Right, PegStoryboard::parkRight())
-        .move(Side::Right, scenes::PegBoard().pegBase(11), 15)
-        .wait(45)
-        .lift(Side::Right, 11)
-        .move(Side::Right, PegStoryboard::holdRight(), 10)
+        .takeFrom(Side::Right, 11)
         .wait(60);
     return b;
 }
@@ -285,10 +270,6 @@ TEST_P(PegRunCodes, CodesAtTheirFrames) {
 INSTANTIATE_TEST_SUITE_P(Storyboards, PegRunCodes, ::testing::ValuesIn(codeCases()),
                          [](const auto& info) { return std::string(info.param.name); });
 
-}  // namespace
-
-namespace {
-
 // Instruments in view from the first frame are ready before the board is
 // located: the referee learns the start side once the board is, and the run
 // reaches its half and its success.
@@ -313,6 +294,32 @@ TEST(PegStoryboard, InstrumentsInViewFromTheFirstFrame) {
     EXPECT_NEAR(run.codes[1].frame, 69, 2);
     EXPECT_EQ(run.codes[2].code, 1002);
     EXPECT_NEAR(run.codes[2].frame, 360, 2);
+}
+
+// One object never comes back: side 2 reads bare with five objects on side
+// 1. The referee ends the exercise once the instruments are idle, one
+// object short: a penalty and a fall, which the success carries.
+TEST(PegStoryboard, OneObjectShortAtTheEnd) {
+    PegStoryboard b = scenes::pegOpening();
+    scenes::PegLoad back = scenes::startLoad(1);
+    back[4] = PegObject::None;
+    b.hide(Side::Left)
+        .hide(Side::Right)
+        .setLoad(scenes::startLoad(2))
+        .wait(30)
+        .setLoad(back)
+        .wait(320);
+    const StoryboardRun run = runStoryboard(b);
+    ASSERT_EQ(run.codes.size(), 3u);
+    EXPECT_EQ(run.codes[1].code, 1001);
+    EXPECT_EQ(run.codes[2].code, 1002);
+    EXPECT_NEAR(run.codes[2].frame, lastHideFrame(b) + kIdleFrames, 2);
+    const ServerResult& success = run.first.at(1002);
+    EXPECT_EQ(success.taskValue1, 1.0f);
+    EXPECT_EQ(success.taskValue2, 1.0f);
+    // 100 + 100 less 100 / 12 (8) for the object, less a point per second.
+    EXPECT_EQ(success.points, 192 - static_cast<int>(success.time));
+    EXPECT_EQ(run.falls, 1);
 }
 
 }  // namespace
