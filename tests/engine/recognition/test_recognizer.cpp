@@ -47,9 +47,12 @@ TEST(Recognizer, EveryTaskTypeRunsWithoutItsDetector) {
             const FrameRecord r = recognizer.analyzeFrame(frame, i, scenes::frameTime(i));
             EXPECT_EQ(r.exerciseReady, c.exerciseReady) << c.task;
             EXPECT_EQ(r.taskStage, 0);
-            // The peg transfer's referee runs once the instruments are ready:
-            // without a board it knows no side to move, -1 in the byte.
-            EXPECT_EQ(r.taskFlag, c.task == TASK_PEG_TRANSFER && r.toolsReady ? 255 : 0);
+            // Flags without a value: the loop's until the loop is followed,
+            // the peg transfer's active side once its referee runs without a
+            // board (-1); both read 255 in the record.
+            const bool unset =
+                c.task == TASK_ENDO_LOOP || (c.task == TASK_PEG_TRANSFER && r.toolsReady);
+            EXPECT_EQ(r.taskFlag, unset ? 255 : 0) << c.task;
             EXPECT_EQ(r.taskStatus, 0);
             if (!c.dark)
                 continue;
@@ -65,10 +68,10 @@ TEST(Recognizer, EveryTaskTypeRunsWithoutItsDetector) {
         if (c.history) {
             EXPECT_EQ(recognizer.history()->size(), 8) << c.task;
         }
-        // The peg transfer and the cutting tasks have their detector, made
-        // on the first frame.
-        const bool hasDetector =
-            c.task == TASK_PEG_TRANSFER || c.task == TASK_CUTTING || c.task == TASK_TWO_CIRCLE;
+        // The peg transfer, the cutting tasks and the loop have their detector,
+        // made on the first frame.
+        const bool hasDetector = c.task == TASK_PEG_TRANSFER || c.task == TASK_CUTTING ||
+                                 c.task == TASK_TWO_CIRCLE || c.task == TASK_ENDO_LOOP;
         EXPECT_EQ(recognizer.detectorSet().current() != nullptr, hasDetector) << c.task;
     }
 }
