@@ -23,7 +23,9 @@ struct SutureColours {
 };
 
 // The pad's geometry in frame pixels. The slit runs through the strip; inside
-// the strip the strip's colour continues.
+// the strip the strip's colour continues. The reference pad, its left edge at
+// an x of 1 modulo 4, gives the pad box (276, 140, 300, 196): the quarter-size
+// search does not drift past the edge, so the edge fit finds its points.
 struct SuturePad {
     cv::Rect pad{277, 140, 300, 200};
     cv::Rect strip{306, 220, 240, 64};
@@ -77,7 +79,8 @@ private:
     cv::Scalar colour_;
 };
 
-// A tied knot on the strip: a dark disc with two short thread tails.
+// A tied knot on the strip: a dark disc of thread with two short tails (dark,
+// as tied thread is; it is the darkest column and row of the work region).
 struct Knot {
     cv::Point centre{426, 250};
     int radius = 5;
@@ -98,7 +101,8 @@ void addGradient(cv::Mat& frame, double levels);
 
 // An instrument of the suture tasks: a dark shaft from the left (right)
 // border to its tip, a long thin hole of the edge mask the suture search
-// finds; tipWidth across at the tip.
+// finds; tipWidth across at the tip. The search wants the shaft to rise by at
+// least a tenth of its run: a shaft of 5 degrees or less is no instrument.
 Instrument sutureInstrument(Side side, cv::Point2f tip, double angleDeg = 3.0,
                             double tipWidth = 14.0);
 
@@ -189,7 +193,10 @@ public:
     const ExtracorporealScript& script() const { return script_; }
     const SuturePad& pad() const { return pad_; }
     const Knot& knot() const { return knot_; }
-    // The thread line's ends: through the slit centre, leaning right.
+    // The thread line's ends: through the slit centre, leaning right, about
+    // eight 20-row pieces. It ends above the pad's lower margin: thread left
+    // lying below the blanked area would count as new dark pixels and hold
+    // back the completion.
     static std::vector<cv::Point> threadLine() { return {{440, 229}, {335, 390}}; }
     // Where the left instrument holds its tip to push a knot down.
     static cv::Point2f knotPusherTip() { return {410.f, 262.f}; }
