@@ -15,6 +15,7 @@
 #include "scenes/circle_scene.h"
 #include "scenes/generic_task_scene.h"
 #include "scenes/loop_scene.h"
+#include "scenes/peg_storyboard.h"
 #include "scoring/recog_server.h"
 
 #include <benchmark/benchmark.h>
@@ -93,6 +94,30 @@ Storyboard genericRun() {
         return i < script.firstToolFrame + script.toolFrames ? 1 : 2;
     };
     s.taskParameter = 400.0f;
+    return s;
+}
+
+// The peg transfer's storyboard of the tests: a transfer with a hand-over,
+// the rest of the objects moved while the instruments are away, success once
+// they have been gone for 10 s.
+Storyboard pegTransferRun() {
+    auto board = std::make_shared<scenes::PegStoryboard>(scenes::pegTransferRun());
+    auto last = std::make_shared<cv::Mat>();
+    Storyboard s;
+    s.frames = board->frameCount();
+    s.frame = [board, last](int i) -> const cv::Mat& {
+        *last = board->frame(i);
+        return *last;
+    };
+    s.kinds = {"board only", "instruments", "carrying", "instruments gone"};
+    s.kindOf = [board](int i) {
+        const scenes::PegStoryFrame& f = board->state(i);
+        if (f.carrying)
+            return 2;
+        if (f.left.present || f.right.present)
+            return 1;
+        return i < 40 ? 0 : 3;
+    };
     return s;
 }
 
@@ -203,6 +228,7 @@ void runRow(benchmark::State& state, const TaskRow* row) {
 }
 
 const TaskRow kTaskRows[] = {
+    {TASK_PEG_TRANSFER, pegTransferRun},
     {TASK_CUTTING, [] { return cuttingRun(TASK_CUTTING); }},
     {TASK_TWO_CIRCLE, [] { return cuttingRun(TASK_TWO_CIRCLE); }},
     {TASK_ENDO_LOOP, loopRun},
