@@ -122,8 +122,8 @@ bool CaptureSources::guardedRead(CaptureSource& source, cv::Mat& raw) {
     try {
         return source.read(raw);
     } catch (const std::exception& e) {
-        const QString message = QString::fromLocal8Bit(e.what());
-        trace(("capture read failed: " + message.toLocal8Bit()).constData());
+        const QString message = QString::fromLocal8Bit(e.what()).trimmed();
+        trace(("capture read failed: " + message.simplified().toLocal8Bit()).constData());
         writeErrorFile(workFolder_, "capture stream", message);
         source.release();
         raw.release();

@@ -64,7 +64,7 @@ bool Write_video_thread::takeFrame(cv::Mat& frame) {
 
 void Write_video_thread::run() {
     try {
-        writer_.open(QFile::encodeName(fileName_).toStdString(),
+        writer_.open(QFile::encodeName(fileName_).toStdString(), cv::CAP_FFMPEG,
                      cv::VideoWriter::fourcc('D', 'I', 'V', '3'), kNominalRate, size_, true);
     } catch (const cv::Exception&) {
         writer_.release();
