@@ -94,6 +94,8 @@ bool readOptions(const QString& folder, TaskSettings& settings, OptionFiles& fil
     read.DRAW_FPS = isYes(options, "DRAW_FPS");
     read.SAVEDATADEBUG = isYes(options, "SAVEDATADEBUG");
     const bool urlOk = serviceUrl(options, &read.SERVICE_URL);
+    if (!options.value("CRASH_REPORT_EMAIL", &read.CRASH_REPORT_EMAIL, 200))
+        read.CRASH_REPORT_EMAIL = kDefaultCrashReportEmail;
 
     QString wrong;
     if (!camera.contains("file") && !camera.contains("YES"))

@@ -4,6 +4,8 @@
 
 // Service address used when options.cfg names none.
 inline const char* const kDefaultServiceUrl = "http://orvel-zeth.example";
+// Recipient named in crash reports when options.cfg names none.
+inline const char* const kDefaultCrashReportEmail = "support@orvel-zeth.example";
 
 // The client's settings record: read from options.cfg, then replaced field
 // by field by the command line and the service. The main window holds one;
@@ -45,6 +47,8 @@ struct TaskSettings {
     // Base address of the service's web server ("http://host[:port]", no
     // trailing slash), from SERVICE_URL.
     QByteArray SERVICE_URL;
+    // E-mail recipient named in crash reports, from CRASH_REPORT_EMAIL.
+    QByteArray CRASH_REPORT_EMAIL;
 
     // The capture treats CAMERA as a video file when its first character is
     // "f" and its fifth ":".

@@ -54,8 +54,16 @@ void TestHttpService::onReadyRead(QTcpSocket* socket) {
     const int headerEnd = buffer.indexOf("\r\n\r\n");
     if (headerEnd < 0)
         return;
+    // A request with a body (a POST) is answered once the whole body is in.
+    int bodyLength = 0;
+    for (const QByteArray& line : buffer.left(headerEnd).split('\n'))
+        if (line.toLower().startsWith("content-length:"))
+            bodyLength = line.mid(15).trimmed().toInt();
+    if (buffer.size() < headerEnd + 4 + bodyLength)
+        return;
     // "GET /path HTTP/1.1"
     const QList<QByteArray> requestLine = buffer.left(buffer.indexOf("\r\n")).split(' ');
+    bodies_.append(buffer.mid(headerEnd + 4, bodyLength));
     buffer.clear();
     const QByteArray target = requestLine.size() >= 2 ? requestLine[1] : QByteArray();
     requests_.append(target);

@@ -47,7 +47,12 @@ public:
 
     // Request targets in the order they arrived.
     const QList<QByteArray>& requests() const { return requests_; }
-    void clearRequests() { requests_.clear(); }
+    // The bodies of those requests, in the same order (empty for a GET).
+    const QList<QByteArray>& bodies() const { return bodies_; }
+    void clearRequests() {
+        requests_.clear();
+        bodies_.clear();
+    }
 
 private:
     void onNewConnection();
@@ -58,4 +63,5 @@ private:
     QHash<QByteArray, TestHttpAnswer> table_;
     QHash<QTcpSocket*, QByteArray> pending_;
     QList<QByteArray> requests_;
+    QList<QByteArray> bodies_;
 };

@@ -3,13 +3,11 @@
 // the Recognizer and the scoring server as the programs do.
 #include "scoring/recog_server.h"
 #include "recognition/recognizer.h"
-#include "scenes/instrument.h"
-#include "scenes/scene.h"
+#include "scenes/generic_task_scene.h"
 
 #include <gtest/gtest.h>
 #include <opencv2/videoio.hpp>
 
-#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -18,45 +16,13 @@
 
 namespace {
 
-constexpr int kFirstToolFrame = 30;  // 1.0 s of empty field first
-constexpr int kToolFrames = 180;     // then 6 s of work
-constexpr int kTotalFrames = 520;    // then more than 10 s without instruments
-constexpr double kTipWidth = 24.0;   // rendered shaft width at the tip: 5 mm
+const scenes::GenericTaskScene kScene;
+const int kFirstToolFrame = kScene.script().firstToolFrame;
+const int kToolFrames = kScene.script().toolFrames;
+constexpr double kTipWidth = scenes::GenericTaskScene::kTipWidth;
 
-// Triangle wave of the given amplitude, `step` pixels per frame.
-double triangle(int i, double step, double amplitude) {
-    const double p = std::fmod(i * step, 4.0 * amplitude);
-    if (p < amplitude)
-        return p;
-    if (p < 3.0 * amplitude)
-        return 2.0 * amplitude - p;
-    return p - 4.0 * amplitude;
-}
-
-// Left tip swings sideways at 3 px per frame, the right one up and down at
-// 2.5 px per frame.
-cv::Point2f leftTip(int i) { return {static_cast<float>(330.0 + triangle(i, 3.0, 45.0)), 330.0f}; }
-cv::Point2f rightTip(int i) { return {524.0f, static_cast<float>(320.0 + triangle(i, 2.5, 25.0))}; }
-
-scenes::Instrument instrument(scenes::Side side, cv::Point2f tip, float scale) {
-    scenes::Instrument ins;
-    ins.side = side;
-    ins.tip = tip * scale;
-    ins.tipWidth = kTipWidth * scale;
-    ins.entryWidth = 36.0 * scale;
-    ins.length = 380.0 * scale;
-    return ins;
-}
-
-cv::Mat renderFrame(cv::Size size, bool tools, cv::Point2f left, cv::Point2f right,
-                    float scale = 1.0f) {
-    scenes::Scene scene(size);
-    if (tools) {
-        scenes::addInstrument(scene, instrument(scenes::Side::Left, left, scale));
-        scenes::addInstrument(scene, instrument(scenes::Side::Right, right, scale));
-    }
-    return scene.render();
-}
+cv::Point2f leftTip(int k) { return scenes::GenericTaskScene::leftTip(k); }
+cv::Point2f rightTip(int k) { return scenes::GenericTaskScene::rightTip(k); }
 
 double pathMm(cv::Point2f (*tip)(int)) {
     double px = 0;
@@ -69,16 +35,7 @@ std::string writeVideo() {
     // One file per process: several builds may run this test at once.
     const std::string path =
         ::testing::TempDir() + "generic_task_" + std::to_string(::getpid()) + ".avi";
-    cv::VideoWriter writer(path, cv::CAP_FFMPEG, cv::VideoWriter::fourcc('F', 'F', 'V', '1'), 30.0,
-                           cv::Size(scenes::kFrameWidth, scenes::kFrameHeight));
-    EXPECT_TRUE(writer.isOpened());
-    const cv::Size size(scenes::kFrameWidth, scenes::kFrameHeight);
-    const cv::Mat empty = scenes::Scene(size).render();
-    for (int i = 0; i < kTotalFrames; ++i) {
-        const int k = i - kFirstToolFrame;
-        const bool tools = k >= 0 && k < kToolFrames;
-        writer.write(tools ? renderFrame(size, true, leftTip(k), rightTip(k)) : empty);
-    }
+    EXPECT_TRUE(kScene.writeVideo(path));
     return path;
 }
 
@@ -170,8 +127,9 @@ TEST(RecognizerFrameSize, WideFramesScaledNarrowOnesKept) {
         FrameRecord record{};
         const cv::Point2f left(330, 330), right(524, 330);
         for (int i = 0; i < 3; ++i)
-            record = recognizer.analyzeFrame(renderFrame(c.frame, true, left, right, c.drawScale),
-                                             i, scenes::frameTime(i));
+            record = recognizer.analyzeFrame(
+                scenes::GenericTaskScene::toolsFrame(c.frame, left, right, c.drawScale), i,
+                scenes::frameTime(i));
         EXPECT_EQ(recognizer.detectorSet().context().frame.size(), c.analysed) << c.frame;
         // Drawn at the analysed size times the scale, so found where drawn at 854 x 480.
         EXPECT_NEAR(record.tools.leftToolTipX, left.x, 3.0) << c.frame;
