@@ -4,6 +4,7 @@
 #include "platform/log_cleanup.h"
 #include "tray/about.h"
 #include "tray/log.h"
+#include "tray/multi_recog.h"
 #include "tray/start_client.h"
 
 #include <QAction>
@@ -40,6 +41,7 @@ MainWindow::MainWindow(const TraySettings& settings, QWidget* parent)
 
     log_ = new Log(settings_.server);
     about_ = new about(settings_.siteName, settings_.siteUrl, settings_.versionFile);
+    multiRecog_ = new multi_recog(settings_.engineLibrary);
 
     setTrayIconActions();
     showTrayIcon();
@@ -60,6 +62,7 @@ MainWindow::~MainWindow() {
         starter->wait();
         delete starter;
     }
+    delete multiRecog_;
     delete log_;
     delete about_;
 }
@@ -73,6 +76,8 @@ void MainWindow::setTrayIconActions() {
     connect(autorunAction_, &QAction::toggled, this, &MainWindow::autoRun_slot);
     connect(trayMenu_->addAction(QStringLiteral("Log")), &QAction::triggered, this,
             &MainWindow::showLog);
+    connect(trayMenu_->addAction(QStringLiteral("MRecognize")), &QAction::triggered, this,
+            &MainWindow::showMultiRecog);
     connect(trayMenu_->addAction(QStringLiteral("Empty Task")), &QAction::triggered, this,
             &MainWindow::emptyTask);
     connect(trayMenu_->addAction(QStringLiteral("About")), &QAction::triggered, this,
@@ -116,6 +121,8 @@ void MainWindow::quitApp() {
 void MainWindow::showAbout() { about_->show(); }
 
 void MainWindow::showLog() { log_->show(); }
+
+void MainWindow::showMultiRecog() { multiRecog_->show(); }
 
 void MainWindow::timer_overflow() {
     if (!log_->takeRunRequest())

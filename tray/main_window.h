@@ -9,6 +9,7 @@
 
 class about;
 class Log;
+class multi_recog;
 class QAction;
 class QMenu;
 class QSystemTrayIcon;
@@ -26,6 +27,7 @@ public:
 
     Log* logWindow() const { return log_; }
     about* aboutBox() const { return about_; }
+    multi_recog* batchWindow() const { return multiRecog_; }
     QMenu* trayMenu() const { return trayMenu_; }
     // The client program a start uses: the first folder that has it.
     QString clientProgram() const;
@@ -38,6 +40,7 @@ public slots:
     void quitApp();
     void showAbout();
     void showLog();
+    void showMultiRecog();
     void timer_overflow();
     void chek_logs();
     void emptyTask();
@@ -51,6 +54,7 @@ private:
     QAction* autorunAction_ = nullptr;
     Log* log_ = nullptr;
     about* about_ = nullptr;
+    multi_recog* multiRecog_ = nullptr;
     QTimer* clientTimer_ = nullptr;
     QTimer* logsTimer_ = nullptr;
     // Starters that may still run (each deletes itself when done); the

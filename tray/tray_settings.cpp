@@ -47,5 +47,7 @@ TraySettings loadTraySettings(const QString& workingFolder, const QString& progr
     settings.clientFolders = QStringList{settings.programFolder, folder.absolutePath()};
     settings.logBaseFolder = platform::userFolder();
     settings.versionFile = folder.absoluteFilePath(QStringLiteral("version.txt"));
+    settings.engineLibrary =
+        QDir(settings.programFolder).absoluteFilePath(QStringLiteral(VISIONCORE_FILE_NAME));
     return settings;
 }

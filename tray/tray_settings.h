@@ -20,6 +20,8 @@ struct TraySettings {
     QString programPath;
     QString programFolder;
     QString versionFile = QStringLiteral("version.txt");
+    // Absolute path of the engine library that the batch workers load.
+    QString engineLibrary;
 };
 
 // The tray's settings for the working folder `workingFolder`, the tray program

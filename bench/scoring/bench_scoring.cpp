@@ -1,6 +1,6 @@
 // Cost of scoring: one frame through the server must not grow with the run
-// (the history re-smooths a fixed window), and the final metrics of a long
-// run are paid once.
+// (the history re-smooths a fixed window and keeps its metrics running), also
+// while a final code repeats on every frame.
 #include "scoring/recog_server.h"
 #include "scoring/tool_path_history.h"
 
@@ -42,6 +42,36 @@ void BM_EvaluateFrameAfter(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_EvaluateFrameAfter)->Arg(100)->Arg(3000)->Arg(18000);
+
+// A cutting run whose napkin came loose on frame 10: from then on every frame
+// is a final 2006 with paths, speeds and usage. The time per frame must stay
+// the same however long the run has been going. Few iterations, so the run
+// grows little beyond its length while it is measured.
+void BM_LooseNapkinFrameAfter(benchmark::State& state) {
+    const int before = static_cast<int>(state.range(0));
+    vc::RecogServer server(2);
+    auto loose = [](int f) {
+        FrameRecord r = frame(f, true);
+        r.taskFlag = f >= 10 ? 1 : 0;
+        return r;
+    };
+    for (int f = 0; f < before; ++f)
+        server.evaluate(loose(f));
+    int f = before;
+    for (auto _ : state) {
+        const ServerResult s = server.evaluate(loose(f++));
+        if (s.eventCode != 2006)
+            state.SkipWithError("no loose napkin");
+        benchmark::DoNotOptimize(s);
+    }
+}
+BENCHMARK(BM_LooseNapkinFrameAfter)
+    ->Arg(1000)
+    ->Arg(3000)
+    ->Arg(6000)
+    ->Arg(18000)
+    ->Iterations(300)
+    ->Unit(benchmark::kMicrosecond);
 
 // A frame deep inside a long absence of the instruments.
 void BM_EvaluateFrameWithoutTools(benchmark::State& state) {

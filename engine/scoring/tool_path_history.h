@@ -3,6 +3,7 @@
 // work of each hand, the last sighting, the idle test and gap filling.
 #pragma once
 
+#include "scoring/path_metrics.h"
 #include "visioncore/records.h"
 
 #include <opencv2/core/types.hpp>
@@ -63,6 +64,10 @@ public:
 
 private:
     void smooth();
+    // Samples that no later smoothing pass changes: the oldest ones, up to
+    // the newest that the last pass wrote.
+    int finalCount() const;
+    PathMetrics::Samples samples() const;
     bool lastKnown(bool left, cv::Point& tip, cv::Point& up, float& width, float span,
                    float now) const;
 
@@ -75,6 +80,8 @@ private:
     // takes an instrument away or adds one, so raw presence decides it; the
     // evaluators ask for it on every frame, also through long absences.
     int lastSeenIndex_;
+    // Running sums behind the metrics; brought up to date by each query.
+    mutable PathMetrics metrics_;
 };
 
 }  // namespace vc

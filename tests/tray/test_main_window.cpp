@@ -1,6 +1,7 @@
 #include "tray/about.h"
 #include "tray/log.h"
 #include "tray/main_window.h"
+#include "tray/multi_recog.h"
 
 #include "qt_print.h"
 #include "stub_client/recorded_run.h"
@@ -81,9 +82,12 @@ TEST_F(MainWindowTest, MenuHoldsItsEntriesInOrder) {
     QStringList texts;
     for (QAction* a : window->trayMenu()->actions())
         texts << a->text();
-    EXPECT_EQ(texts, (QStringList{"Autorun", "Log", "Empty Task", "About", "Quit"}));
+    EXPECT_EQ(texts, (QStringList{"Autorun", "Log", "MRecognize", "Empty Task", "About", "Quit"}));
     EXPECT_TRUE(action("Autorun")->isCheckable());
     EXPECT_FALSE(action("Autorun")->isChecked());
+    EXPECT_FALSE(window->batchWindow()->isVisible());
+    action("MRecognize")->trigger();
+    EXPECT_TRUE(window->batchWindow()->isVisible());
 }
 
 TEST_F(MainWindowTest, ALaunchRequestStartsTheClientWithItsFourValues) {

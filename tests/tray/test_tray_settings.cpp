@@ -52,6 +52,8 @@ TEST(TraySettings, ReadsTheBridgeAndTheSiteFromTheWorkingFolder) {
         EXPECT_EQ(s.programFolder, "/opt/orvel");
         EXPECT_EQ(s.clientFolders, (QStringList{"/opt/orvel", QDir(work.path()).absolutePath()}));
         EXPECT_EQ(s.versionFile, work.filePath("version.txt"));
+        // Beside the tray program, by absolute path.
+        EXPECT_EQ(s.engineLibrary, "/opt/orvel/libvisioncore.so");
     }
 }
 

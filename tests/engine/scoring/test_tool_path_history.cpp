@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 
 using vc::ToolPathHistory;
@@ -361,6 +362,30 @@ INSTANTIATE_TEST_SUITE_P(
         return "index_" + std::to_string(i.param.index < 0 ? 0 : i.param.index) +
                (i.param.index < 0 ? "_negative" : "");
     });
+
+TEST(History, InterpolateGapAcrossTheWholeIntRange) {
+    // From the lowest to the highest coordinate the difference does not fit
+    // an int; the point still lies 7/12 of the way along.
+    ToolPathHistory h;
+    feed(h, RecordScript()
+                .on(0, 10,
+                    [](FrameRecord& r, int) {
+                        r.tools.leftToolTipX = INT_MIN + 1;
+                        r.tools.leftToolTipY = INT_MAX;
+                    })
+                .on(20, 30,
+                    [](FrameRecord& r, int) {
+                        r.tools.leftToolTipX = INT_MAX;
+                        r.tools.leftToolTipY = INT_MIN;
+                    })
+                .samples(30));
+    cv::Point left, right;
+    h.interpolateGap(15, left, right);
+    const double span = 4294967296.0;
+    EXPECT_NEAR(left.x, INT_MIN + span * 7 / 12, 1024.0);
+    EXPECT_NEAR(left.y, INT_MAX - span * 7 / 12, 1024.0);
+    EXPECT_EQ(right.x, -1);
+}
 
 TEST(History, InterpolateGapLooksBackFortySamplesAtMost) {
     ToolPathHistory h;

@@ -1,0 +1,135 @@
+// Throughput of the tray's batch analysis: frames per second of 1, 2, 4 and 8
+// workers on the same rendered cutting videos, and of decoding those videos
+// alone. Run on an otherwise idle machine, with at least 8 free cores.
+#include "recognition/recognizer.h"
+#include "scenes/circle_scene.h"
+#include "scoring/recog_server.h"
+#include "tray/batch_listing.h"
+#include "tray/recog_thread.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <opencv2/videoio.hpp>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr int kVideos = 8;
+constexpr int kFramesPerVideo = 300;  // calibration, then the instrument in view
+
+// The videos, written once as the client records them (DIV3 AVI), in a
+// folder that goes when the program ends.
+class BatchVideos {
+public:
+    BatchVideos() {
+        scenes::CircleCutScript script;
+        script.task = 2;
+        const scenes::CircleCutScene scene(script);
+        const cv::Mat empty = scene.frame(0);
+        const cv::Mat working = scene.frame(script.toolsFrom);
+        for (int v = 0; v < kVideos; ++v) {
+            const QString name = QStringLiteral("FLS-2_%1.avi").arg(v);
+            cv::VideoWriter writer(QFile::encodeName(folder.filePath(name)).toStdString(),
+                                   cv::CAP_FFMPEG, cv::VideoWriter::fourcc('D', 'I', 'V', '3'),
+                                   30.0, empty.size());
+            for (int i = 0; i < kFramesPerVideo; ++i)
+                writer.write(i < script.toolsFrom ? empty : working);
+            names << name;
+        }
+    }
+    QString path() const { return folder.path(); }
+    QStringList names;
+
+private:
+    QTemporaryDir folder;
+};
+
+const BatchVideos& videos() {
+    static const BatchVideos rendered;
+    return rendered;
+}
+
+void BM_DecodeOnly(benchmark::State& state) {
+    const BatchVideos& v = videos();
+    long long frames = 0;
+    for (auto _ : state) {
+        for (const QString& name : v.names) {
+            cv::VideoCapture capture(QFile::encodeName(QDir(v.path()).filePath(name)).toStdString(),
+                                     cv::CAP_FFMPEG);
+            cv::Mat frame;
+            while (capture.read(frame))
+                ++frames;
+        }
+    }
+    state.counters["fps"] =
+        benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
+}
+
+// The engine alone on the same frames kept in memory, as a worker feeds it
+// for one video (its frames, then the last one 300 times more): what is left
+// when neither decoding nor the worker's own steps cost anything.
+void BM_EngineOnly(benchmark::State& state) {
+    scenes::CircleCutScript script;
+    script.task = 2;
+    const scenes::CircleCutScene scene(script);
+    const cv::Mat empty = scene.frame(0);
+    const cv::Mat working = scene.frame(script.toolsFrom);
+    long long frames = 0;
+    for (auto _ : state) {
+        vc::Recognizer recognizer(2, 3);
+        recognizer.setTaskParameter(400.0f);
+        vc::RecogServer server(2);
+        float seconds = 0.0f;
+        for (int i = 0; i < kFramesPerVideo + 300; ++i, ++frames) {
+            const cv::Mat& frame = i < script.toolsFrom ? empty : working;
+            benchmark::DoNotOptimize(server.evaluate(recognizer.analyzeFrame(frame, i, seconds)));
+            seconds += 1.0f / 30.0f;
+        }
+    }
+    state.counters["fps"] =
+        benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
+}
+
+// Each video is read whole and its last frame analysed 300 times more (no
+// final code comes in these videos): "fps" counts every analysed frame, "read
+// fps" the frames decoded from the files.
+void BM_BatchWorkers(benchmark::State& state) {
+    const BatchVideos& v = videos();
+    const int workers = static_cast<int>(state.range(0));
+    long long analysed = 0, read = 0;
+    for (auto _ : state) {
+        std::vector<std::unique_ptr<recog_thread>> threads;
+        for (const QByteArrayList& list : splitFilesForThreads(v.path(), v.names, workers))
+            threads.push_back(
+                std::make_unique<recog_thread>(list, QStringLiteral(VISIONCORE_LIBRARY_PATH)));
+        for (auto& thread : threads)
+            thread->startWork();
+        for (auto& thread : threads) {
+            thread->wait();
+            analysed += thread->framesAnalysed();
+            while (thread->takeResult()) {}
+        }
+        read += static_cast<long long>(v.names.size()) * kFramesPerVideo;
+    }
+    state.counters["fps"] =
+        benchmark::Counter(static_cast<double>(analysed), benchmark::Counter::kIsRate);
+    state.counters["read fps"] =
+        benchmark::Counter(static_cast<double>(read), benchmark::Counter::kIsRate);
+}
+
+BENCHMARK(BM_DecodeOnly)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_EngineOnly)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_BatchWorkers)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(4)
+    ->Arg(8)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
+
+}  // namespace
