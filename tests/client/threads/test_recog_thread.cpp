@@ -288,7 +288,9 @@ TEST_F(RecogThread, DebugOverlaysOnlyForLiveRunsAndAtMostThreeWaiting) {
     for (int i = 0; i < 6; ++i)
         push(i);
     ASSERT_TRUE(analysed(6));
-    ASSERT_TRUE(waitFor([&] { return script->evaluated().size() == 6; }));
+    ASSERT_TRUE(drained());
+    // No further overlay is made while the waiting ones are taken.
+    script->hold();
     ServerResult r{};
     cv::Mat overlay = thread.pushFrame(frame, 6, 0.2f, r);
     ASSERT_FALSE(overlay.empty());
@@ -298,7 +300,8 @@ TEST_F(RecogThread, DebugOverlaysOnlyForLiveRunsAndAtMostThreeWaiting) {
     int handedOut = 1;
     while (!thread.pushFrame(frame, 7, 0.2f, r).empty())
         ++handedOut;
-    EXPECT_LE(handedOut, recogThread::kMaxQueuedOverlays);
+    EXPECT_EQ(handedOut, recogThread::kMaxQueuedOverlays);
+    script->release();
     end();
 
     settings.VIDEO_MODE = true;
