@@ -1,6 +1,6 @@
 #include "client/threads/capture_sources.h"
 #include "client/threads/recog_thread.h"
-#include "tests/client/threads/wait_for.h"
+#include "tests/client/threads/thread_test_helpers.h"
 #include "tests/support/fake_capture.h"
 #include "tests/support/scripted_engine.h"
 
