@@ -10,6 +10,8 @@
 
 #include <cstring>
 
+#include <pthread.h>
+
 namespace {
 
 constexpr const char* kSeparator = "*****";
@@ -39,6 +41,7 @@ bool recogThread::start() {
     exerciseReady_ = false;
     toolsReady_ = false;
     finishMark_ = false;
+    dropped_ = 0;
     {
         std::lock_guard<std::mutex> lock(inputMutex);
         inputQueue.clear();
@@ -82,8 +85,10 @@ cv::Mat recogThread::pushFrame(const cv::Mat& frame, int frameNumber, float seco
     }
     std::unique_lock<std::mutex> lock(inputMutex);
     if (dropFrames_) {
-        if (static_cast<int>(inputQueue.size()) > maxQueuedFrames)
+        if (static_cast<int>(inputQueue.size()) > maxQueuedFrames) {
+            ++dropped_;
             return overlay;
+        }
     } else {
         // Every frame of a file is analysed: wait for room while the run
         // goes on rather than queue without bound.
@@ -145,6 +150,7 @@ void recogThread::closeRunFiles() {
 }
 
 void recogThread::run() {
+    pthread_setname_np(pthread_self(), "recognition");
     clientLines_ = 0;
     serverLines_ = 0;
     hintCode_ = 0;

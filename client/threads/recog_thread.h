@@ -76,6 +76,8 @@ public:
     bool isFinished() const { return finished_; }
 
     int framesWaiting() const;
+    // Live frames dropped in this run because too many waited.
+    int droppedFrames() const { return dropped_; }
 
 private:
     struct QueuedFrame {
@@ -108,6 +110,7 @@ private:
     std::atomic<bool> toolsReady_{false};
     std::atomic<bool> dropFrames_{true};
     std::atomic<bool> finishMark_{false};
+    std::atomic<int> dropped_{0};
 
     mutable std::mutex inputMutex;
     std::condition_variable inputTaken_;

@@ -4,6 +4,8 @@
 
 #include <chrono>
 
+#include <pthread.h>
+
 Write_video_thread::Write_video_thread(int extraHeight) : extraHeight_(extraHeight) {}
 
 Write_video_thread::~Write_video_thread() {
@@ -63,6 +65,7 @@ bool Write_video_thread::takeFrame(cv::Mat& frame) {
 }
 
 void Write_video_thread::run() {
+    pthread_setname_np(pthread_self(), "video writer");
     try {
         writer_.open(QFile::encodeName(fileName_).toStdString(), cv::CAP_FFMPEG,
                      cv::VideoWriter::fourcc('D', 'I', 'V', '3'), kNominalRate, size_, true);

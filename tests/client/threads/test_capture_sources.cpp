@@ -36,16 +36,6 @@ bool renderVideo(const QString& path, cv::Size size, int frames, double fps,
     return true;
 }
 
-QList<QByteArray> linesOf(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    QList<QByteArray> lines = file.readAll().split('\n');
-    if (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast();
-    return lines;
-}
-
 bool allOf(const cv::Mat& image, const cv::Scalar& colour) {
     cv::Mat diff;
     cv::absdiff(image, colour, diff);

@@ -1,5 +1,10 @@
 #pragma once
 
+#include <QByteArray>
+#include <QFile>
+#include <QList>
+#include <QString>
+
 #include <chrono>
 #include <functional>
 #include <thread>
@@ -14,4 +19,17 @@ inline bool waitFor(const std::function<bool()>& done, int boundMs = 20000) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return true;
+}
+
+inline QByteArray contentOf(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The file's lines without their line breaks.
+inline QList<QByteArray> linesOf(const QString& path) {
+    QList<QByteArray> lines = contentOf(path).split('\n');
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
 }
