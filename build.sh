@@ -12,7 +12,7 @@ JOBS=${ORVEL_JOBS:-$(nproc)}
 
 PACKAGES=(cmake ninja-build g++ pkg-config qtbase5-dev libqt5websockets5-dev
           libopencv-dev libxlsxwriter-dev libgtest-dev libbenchmark-dev
-          xvfb xauth clang-format python3-openpyxl ffmpeg opencv-doc)
+          xvfb xauth clang-format python3-openpyxl poppler-utils ffmpeg opencv-doc)
 
 install_missing() {
     local missing=()

@@ -76,11 +76,22 @@ bool EchoServer::originAllowed(const QString& origin) const {
 void EchoServer::checkOrigin(QWebSocketCorsAuthenticator* authenticator) {
     const bool allowed = originAllowed(authenticator->origin());
     authenticator->setAllowed(allowed);
-    if (!allowed) {
-        if (debug_)
-            qDebug() << "Connection refused for origin" << authenticator->origin();
-        queueLines({QStringLiteral("Connection refused for origin ") + authenticator->origin()});
-    }
+    if (!allowed)
+        logRefusedOrigin(authenticator->origin());
+}
+
+// A refused page never reaches the log window's queue, which carries the
+// launch requests: a foreign page that keeps connecting must not crowd them
+// out. The debug output gets one line now and then.
+void EchoServer::logRefusedOrigin(const QString& origin) {
+    ++refusedOrigins_;
+    if (refusalLogged_.isValid() && !refusalLogged_.hasExpired(settings_.refusalLogInterval))
+        return;
+    refusalLogged_.start();
+    if (debug_)
+        qDebug().noquote() << QStringLiteral("Connection refused for origin %1 (%2 refused so far)")
+                                  .arg(origin)
+                                  .arg(refusedOrigins_);
 }
 
 void EchoServer::onNewConnection() {
@@ -102,14 +113,23 @@ void EchoServer::processTextMessage(QString message) {
         qDebug() << "run";
         qDebug() << "Message received:" << message;
     }
-    // With the queue full the request is dropped whole, so a flood of
-    // requests cannot grow the queue without bound.
-    if (queueLines({QStringLiteral("run"), QStringLiteral("Message received:") + message}))
-        fields_ = LaunchRequest::parse(message);
-    else if (debug_)
-        qDebug() << "Launch queue full, request dropped";
+    const LaunchRequest request = LaunchRequest::parse(message);
+    bool taken = false;
+    if (request.hasOptionLikeValue()) {
+        if (debug_)
+            qDebug() << "Launch request refused: a value starts with '-'";
+        queueLines({QStringLiteral("Launch request refused, a value starts with '-': ") + message});
+    } else if (queueLines({QStringLiteral("run"), QStringLiteral("Message received:") + message})) {
+        // With the queue full the request is dropped whole, so a flood of
+        // requests cannot grow the queue without bound.
+        fields_ = request;
+        taken = true;
+    } else if (debug_) {
+        qDebug() << "Launch queue full, request refused";
+    }
+    // The echo tells the launching page that its request was taken.
     if (sender)
-        sender->sendTextMessage(message);
+        sender->sendTextMessage(taken ? message : QString::fromLatin1(kRefusedAnswer));
 }
 
 void EchoServer::processBinaryMessage(QByteArray message) {

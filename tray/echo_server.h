@@ -2,6 +2,7 @@
 
 #include "tray/launch_request.h"
 
+#include <QElapsedTimer>
 #include <QHostAddress>
 #include <QList>
 #include <QObject>
@@ -24,7 +25,13 @@ struct EchoServerSettings {
     quint64 maxMessageSize = 4096;
     // Log lines waiting for the log window, which takes one per second.
     int maxQueuedLines = 64;
+    // Refused web pages are not logged more often than this, in ms.
+    qint64 refusalLogInterval = 10000;
 };
+
+// The answer to a launch request that starts nothing: a value that looks like
+// an option, or a queue too full to take it. Every other text is echoed.
+inline const char* const kRefusedAnswer = "refused";
 
 // WebSocket server of the launch bridge: echoes every message to its sender,
 // keeps the fields of the last launch request and queues log lines (with the
@@ -59,6 +66,7 @@ private slots:
 private:
     bool queueLines(const QStringList& lines);
     bool originAllowed(const QString& origin) const;
+    void logRefusedOrigin(const QString& origin);
 
     EchoServerSettings settings_;
     QWebSocketServer* server_ = nullptr;
@@ -66,6 +74,8 @@ private:
     QQueue<QString> messages_;
     bool debug_ = false;
     LaunchRequest fields_;
+    QElapsedTimer refusalLogged_;
+    qint64 refusedOrigins_ = 0;
 };
 
 // scheme://host[:port] in lower case, the default port left out; empty for a

@@ -17,3 +17,10 @@ LaunchRequest LaunchRequest::parse(const QString& message) {
     }
     return request;
 }
+
+bool LaunchRequest::hasOptionLikeValue() const {
+    for (const QString* value : {&taskName, &taskId, &clientId, &clientName})
+        if (value->startsWith(QLatin1Char('-')))
+            return true;
+    return false;
+}

@@ -13,4 +13,9 @@ struct LaunchRequest {
     // Any text splits: text without a separator is all TaskName, missing
     // fields stay empty, text after a fourth separator is dropped.
     static LaunchRequest parse(const QString& message);
+
+    // A value that starts with '-' would reach the client's command line as
+    // an option of its own (Qt reads -platformpluginpath, -stylesheet and
+    // the like before the client sees its values).
+    bool hasOptionLikeValue() const;
 };

@@ -1,5 +1,8 @@
 #include "tray/log.h"
 
+#include <QCloseEvent>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -11,14 +14,14 @@ Log::Log(const EchoServerSettings& settings, QWidget* parent)
     setWindowTitle(QStringLiteral("Log"));
     view_ = new QPlainTextEdit(this);
     view_->setGeometry(20, 10, 361, 261);
-    auto* exitButton = new QPushButton(QStringLiteral("Exit"), this);
-    exitButton->setGeometry(160, 270, 75, 23);
+    exitButton_ = new QPushButton(QStringLiteral("Exit"), this);
+    exitButton_->setGeometry(160, 270, 75, 23);
 
     server_ = new EchoServer(settings, true);
     timer_ = new QTimer(this);
     connect(timer_, &QTimer::timeout, this, &Log::timer_overflow);
     timer_->start(1000);
-    connect(exitButton, &QPushButton::clicked, this, &QWidget::hide);
+    connect(exitButton_, &QPushButton::clicked, this, &Log::leave);
 }
 
 Log::~Log() { delete server_; }
@@ -48,3 +51,36 @@ void Log::addText(const QString& text) {
 }
 
 QString Log::text() const { return view_->toPlainText(); }
+
+void Log::showInPlaceOfTray(QMenu* menu) {
+    if (!inPlaceOfTray_) {
+        inPlaceOfTray_ = true;
+        auto* bar = new QMenuBar(this);
+        if (menu->title().isEmpty())
+            menu->setTitle(QStringLiteral("Menu"));
+        bar->addMenu(menu);
+        const int barHeight = bar->sizeHint().height();
+        bar->setGeometry(0, 0, width(), barHeight);
+        for (QWidget* child : {static_cast<QWidget*>(view_), static_cast<QWidget*>(exitButton_)})
+            child->move(child->x(), child->y() + barHeight);
+        resize(width(), height() + barHeight);
+        setWindowFlags(Qt::Window);
+    }
+    showNormal();
+}
+
+void Log::leave() {
+    if (inPlaceOfTray_)
+        showMinimized();
+    else
+        hide();
+}
+
+void Log::closeEvent(QCloseEvent* event) {
+    if (!inPlaceOfTray_) {
+        QWidget::closeEvent(event);
+        return;
+    }
+    event->ignore();
+    showMinimized();
+}

@@ -4,7 +4,9 @@
 
 #include <QWidget>
 
+class QMenu;
 class QPlainTextEdit;
+class QPushButton;
 class QTimer;
 
 // The log window: owns the launch bridge's server, shows its lines one per
@@ -27,11 +29,23 @@ public:
     EchoServer* server() const { return server_; }
     QString text() const;
 
+    // Without a notification area this window stands in for the tray icon:
+    // an ordinary window with `menu` in its menu bar, minimised instead of
+    // hidden when it is closed, so that the menu stays within reach.
+    void showInPlaceOfTray(QMenu* menu);
+
 public slots:
     void timer_overflow();
 
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
 private:
+    void leave();
+
     QPlainTextEdit* view_ = nullptr;
+    QPushButton* exitButton_ = nullptr;
+    bool inPlaceOfTray_ = false;
     EchoServer* server_ = nullptr;
     QTimer* timer_ = nullptr;
     bool runRequested_ = false;

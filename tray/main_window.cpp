@@ -18,6 +18,8 @@
 #include <QSystemTrayIcon>
 #include <QTimer>
 
+#include <cstdio>
+
 // The icon lives in the static library, whose resource registration the
 // linker would otherwise drop. (Q_INIT_RESOURCE must stand outside any
 // namespace.)
@@ -90,6 +92,13 @@ void MainWindow::showTrayIcon() {
     trayIcon_ = new QSystemTrayIcon(QIcon(QStringLiteral(":/images/abc.png")), this);
     trayIcon_->setContextMenu(trayMenu_);
     trayIcon_->show();
+    if (!QSystemTrayIcon::isSystemTrayAvailable()) {
+        // An icon nobody can see would leave Quit, Log and About out of reach.
+        const QString notice = QString::fromLatin1(kNoTrayNotice);
+        std::fprintf(stderr, "%s\n", qPrintable(notice));
+        log_->addText(notice);
+        log_->showInPlaceOfTray(trayMenu_);
+    }
 }
 
 void MainWindow::setFormStyle() {

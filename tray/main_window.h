@@ -16,6 +16,11 @@ class QSystemTrayIcon;
 class QTimer;
 class StartClient;
 
+// Said once, in the log and on standard error, when the desktop has no
+// notification area and the Log window takes the tray menu instead.
+inline const char* const kNoTrayNotice =
+    "No notification area: the tray menu is in the Log window instead";
+
 // The tray's main window: invisible itself, it owns the tray icon with its
 // menu, the log window with the launch bridge, the about box and the timers
 // that start the client for a launch request and clean up old client logs.

@@ -1,6 +1,6 @@
-// The two cutting tasks through the recogniser and the scoring server on the
-// drawn storyboard: a whole run, and the most expensive kind of frame, the
-// search for the cut-out piece once the instruments have left.
+// The most expensive kind of frame of the two cutting tasks, the search for
+// the cut-out piece once the instruments have left, repeated on its own (for
+// a profiler; the whole runs are rows of the task table).
 #include "scoring/recog_server.h"
 #include "recognition/recognizer.h"
 #include "scenes/circle_scene.h"
@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr int kRunFrames = 1230;  // start, cut at 856, success at about 1200
 constexpr int kSearchFrom = 935;  // instruments gone for 35 frames: every frame searches
 
 // Frames of the storyboard differ only by phase: render each phase once.
@@ -45,31 +44,6 @@ struct SingleThreaded {
     ~SingleThreaded() { cv::setNumThreads(before); }
     int before;
 };
-
-void BM_CuttingRun(benchmark::State& state) {
-    const SingleThreaded oneCore;
-    const int task = static_cast<int>(state.range(0));
-    StoryboardFrames frames(task);
-    int code = 0;
-    for (auto _ : state) {
-        vc::Recognizer recognizer(task, 3);
-        vc::RecogServer server(task);
-        for (int i = 0; i < kRunFrames; ++i) {
-            const FrameRecord r = recognizer.analyzeFrame(frames.frame(i), i, scenes::frameTime(i));
-            const ServerResult s = server.evaluate(r);
-            if (s.eventCode != 0)
-                code = s.eventCode;
-        }
-    }
-    state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()) * kRunFrames,
-                                               benchmark::Counter::kIsRate);
-    state.counters["lastCode"] = code;
-}
-BENCHMARK(BM_CuttingRun)
-    ->ArgName("task")
-    ->Arg(TASK_CUTTING)
-    ->Arg(TASK_TWO_CIRCLE)
-    ->Unit(benchmark::kMillisecond);
 
 void BM_CuttingPieceSearch(benchmark::State& state) {
     const SingleThreaded oneCore;

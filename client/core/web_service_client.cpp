@@ -80,10 +80,10 @@ QByteArray WebServiceClient::send(const QString& url, bool keep) {
 QJsonDocument WebServiceClient::parseKept(bool cutEnds) {
     // The cam and target answers come wrapped in one further character on
     // each side (a one-element array around the object).
+    // (A line break after the wrapper is not part of it.)
+    const QByteArray answer = lastAnswer_.trimmed();
     const QByteArray text =
-        cutEnds
-            ? (lastAnswer_.size() >= 2 ? lastAnswer_.mid(1, lastAnswer_.size() - 2) : QByteArray())
-            : lastAnswer_;
+        cutEnds ? (answer.size() >= 2 ? answer.mid(1, answer.size() - 2) : QByteArray()) : answer;
     lastDocument_ = QJsonDocument::fromJson(text);
     return lastDocument_;
 }
@@ -139,9 +139,12 @@ QByteArray WebServiceClient::startRun(int clientNumber, int taskCode) {
     if (settings_ && !safe)
         return QByteArrayLiteral("no");
     lastAnswer_.clear();
-    const QByteArray answer = send(
-        address("/add_orvel/runtask/start/" + number(clientNumber) + '/' + number(taskCode) + '/'),
-        true);
+    // Services often end an answer with a line break; the identifier is what
+    // counts, so surrounding white space goes before it is checked.
+    const QByteArray answer = send(address("/add_orvel/runtask/start/" + number(clientNumber) +
+                                           '/' + number(taskCode) + '/'),
+                                   true)
+                                  .trimmed();
     if (!isSafeIdentifier(answer.left(kRunIdLength))) {
         qWarning("run id refused: only letters, digits, '_' and '-' may stand in an address");
         return QByteArrayLiteral("no");
@@ -160,9 +163,10 @@ QByteArray WebServiceClient::endPause(int clientNumber, const QByteArray& runId)
     lastAnswer_.clear();
     if (!isSafeIdentifier(runId))
         return QByteArray();
-    return send(
-        address("/add_orvel/runtask/pauseoff/" + number(clientNumber) + '/' + encoded(runId) + '/'),
-        true);
+    return send(address("/add_orvel/runtask/pauseoff/" + number(clientNumber) + '/' +
+                        encoded(runId) + '/'),
+                true)
+        .trimmed();
 }
 
 void WebServiceClient::putStatistic(int clientNumber, const QByteArray& runId,

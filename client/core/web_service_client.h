@@ -36,13 +36,14 @@ public:
     QJsonArray statistics(int taskCode);
     QJsonObject target(int taskCode);
     float remoteVersion();
-    // The service's answer: the run id, or "no" when the run is refused. The
-    // run is refused here too, with nothing sent, when the settings' client
-    // identifier has other characters; and an answer whose run id has other
-    // characters reads as a refusal.
+    // The service's answer without surrounding white space: the run id, or
+    // "no" when the run is refused. The run is refused here too, with nothing
+    // sent, when the settings' client identifier has other characters; and an
+    // answer whose run id has other characters reads as a refusal.
     QByteArray startRun(int clientNumber, int taskCode);
     void stopRun(int clientNumber, const QByteArray& runId);
-    // The answer; "no" means the service refuses to resume.
+    // The answer without surrounding white space; "no" means the service
+    // refuses to resume.
     QByteArray endPause(int clientNumber, const QByteArray& runId);
     // Negative signs are dropped from the statistics on the way (see the
     // source); the service reads each value as not negative.

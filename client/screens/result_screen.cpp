@@ -3,6 +3,7 @@
 #include "client/core/web_service_client.h"
 #include "client/screens/interface_painter.h"
 #include "client/screens/screen_text.h"
+#include "vision/checked_int.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -22,7 +23,7 @@ const QColor kAmber = InterfacePainter::seen(255, 190, 15);
 QColor byRule(bool met) { return met ? kGreen : kOrange; }
 
 QString integer(int value) { return QString::number(value); }
-QString whole(double value) { return QString::number(value, 'f', 0); }
+QString whole(double value) { return printfNumber("%.0f", value); }
 QString percent(int value) { return QString::number(value) + QLatin1Char('%'); }
 // "-" for a value that a negative number marks as not measured.
 QString orDash(int value) { return value < 0 ? QStringLiteral("-") : integer(value); }
@@ -61,10 +62,10 @@ struct HandRow {
 
 QString lastText(const HandRow& row, int hand) {
     if (row.isPercent)
-        return percent(int(row.last[hand]));
+        return percent(vc::truncToInt(row.last[hand]));
     if (row.isWhole)
         return whole(row.last[hand]);
-    return integer(int(row.last[hand]));
+    return integer(vc::truncToInt(row.last[hand]));
 }
 
 }  // namespace
@@ -107,8 +108,9 @@ void InterfacePainter::drawResultPanel(QPainter& painter, const QDateTime& now) 
     line(ry + 20 + 2 * fh, jsonText(endInfo_, QStringLiteral("categories")));
     line(ry + 20 + 4 * fh, jsonText(endInfo_, QStringLiteral("task")));
     line(ry + 20 + 6 * fh,
-         QStringLiteral("%1 %2").arg(resultText("ATTEMPT"),
-                                     integer(jsonInt(endInfo_, QStringLiteral("attempt")) + 1)));
+         QStringLiteral("%1 %2").arg(
+             resultText("ATTEMPT"),
+             QString::number(qint64(jsonInt(endInfo_, QStringLiteral("attempt"))) + 1)));
     line(ry + 20 + 8 * fh, QStringLiteral(" %1 %2 %3")
                                .arg(resultText("TIME"), integer(timeLimit_), resultText("sec")));
     const int yU = int(0.6 * rh - fh - 20);
@@ -210,12 +212,12 @@ void InterfacePainter::drawResultRows(QPainter& painter, const ResultSummary& su
     const double lastPoints = lastNumber("points");
     const double lastTime = lastNumber("time");
     const bool byTarget = colours == LastColours::ByTarget;
-    RowValue points{integer(int(lastPoints)),
-                    byTarget ? byRule(int(lastPoints) >= targetPoints_) : kGrey};
+    RowValue points{integer(vc::truncToInt(lastPoints)),
+                    byTarget ? byRule(vc::truncToInt(lastPoints) >= targetPoints_) : kGrey};
     RowValue time{whole(lastTime), byTarget ? byRule(lastTime < targetTime_) : kGrey};
-    if (dashForZero && int(lastPoints) == 0)
+    if (dashForZero && vc::truncToInt(lastPoints) == 0)
         points.text = QStringLiteral("-");
-    if (dashForZero && int(lastTime) == 0)
+    if (dashForZero && vc::truncToInt(lastTime) == 0)
         time.text = QStringLiteral("-");
     drawTargetAndLast(painter, fonts_[7], resultView_, 0, integer(targetPoints_), points);
     drawTargetAndLast(painter, fonts_[7], resultView_, 1, integer(targetTime_), time);
@@ -276,7 +278,7 @@ void InterfacePainter::drawHandRows(QPainter& painter, const ResultSummary& summ
          false,
          false},
     };
-    const bool noEarlier = int(lastNumber("attempt")) == 0;
+    const bool noEarlier = vc::truncToInt(lastNumber("attempt")) == 0;
     const int runPath[2] = {summary.leftPath, summary.rightPath};
 
     painter.setPen(QPen(kWhite, 2));
@@ -293,10 +295,11 @@ void InterfacePainter::drawHandRows(QPainter& painter, const ResultSummary& summ
         for (int hand = 0; hand < 2; ++hand) {
             QColor colour = kWhite;
             if (row.isPath)
-                colour = byRule(noEarlier || runPath[hand] < int(row.last[hand]));
+                colour = byRule(noEarlier || runPath[hand] < vc::truncToInt(row.last[hand]));
             drawTextTop(painter, f6, colour, runX[hand], runTop, row.run[hand]);
-            const QString last =
-                dashForZero && int(row.last[hand]) == 0 ? QStringLiteral("-") : lastText(row, hand);
+            const QString last = dashForZero && vc::truncToInt(row.last[hand]) == 0
+                                     ? QStringLiteral("-")
+                                     : lastText(row, hand);
             drawTextTop(painter, f7, kGrey, lastX[hand], lastTop, last);
         }
     }
@@ -330,8 +333,9 @@ void InterfacePainter::drawCuttingStats(QPainter& painter, const ResultSummary& 
                 resultView_.x() + int(0.705 * resultView_.width()),
                 resultView_.y() + int(0.3 * resultView_.height()), mark);
     const double last = lastNumber("b_precision");
-    drawTargetAndLast(painter, fonts_[7], resultView_, 2, percent(targetAmbidex_),
-                      {whole(last) + QLatin1Char('%'), byRule(int(last) >= targetAmbidex_)});
+    drawTargetAndLast(
+        painter, fonts_[7], resultView_, 2, percent(targetAmbidex_),
+        {whole(last) + QLatin1Char('%'), byRule(vc::truncToInt(last) >= targetAmbidex_)});
     drawRowCaptions(painter, 2);
     drawHandRows(painter, summary, false);
 }
@@ -343,12 +347,13 @@ void InterfacePainter::drawLoopStats(QPainter& painter, const ResultSummary& sum
     const QString mark = value < 0.0f                  ? QStringLiteral("-")
                          : value < targetAmbidexValue_ ? QStringLiteral("OK")
                                                        : QStringLiteral("ER");
-    drawTextTop(painter, fonts_[5], byRule(int(value) < int(targetAmbidexValue_)),
+    drawTextTop(painter, fonts_[5],
+                byRule(vc::truncToInt(value) < vc::truncToInt(targetAmbidexValue_)),
                 resultView_.x() + int(0.705 * resultView_.width()),
                 resultView_.y() + int(0.3 * resultView_.height()), mark);
     drawTargetAndLast(painter, fonts_[7], resultView_, 2,
-                      QStringLiteral("<") + QString::number(targetAmbidexValue_, 'f', 1),
-                      {integer(int(lastNumber("b_precision"))), kGrey});
+                      printfNumber("<%.1f", targetAmbidexValue_),
+                      {integer(vc::truncToInt(lastNumber("b_precision"))), kGrey});
     drawRowCaptions(painter, 2);
 
     // One hand: the knot pusher's.
@@ -362,7 +367,7 @@ void InterfacePainter::drawLoopStats(QPainter& painter, const ResultSummary& sum
     const bool right = summary.rightHandPushes;
     const int path = right ? summary.rightPath : summary.leftPath;
     const double lastPath = lastNumber("path_l");
-    const bool noEarlier = int(lastNumber("attempt")) == 0;
+    const bool noEarlier = vc::truncToInt(lastNumber("attempt")) == 0;
     struct {
         const char* label;
         const char* unit;
@@ -374,8 +379,8 @@ void InterfacePainter::drawLoopStats(QPainter& painter, const ResultSummary& sum
          whole(lastNumber("max_speed_left")), kWhite},
         {"SPEED", "mm/sec", whole(right ? summary.rightSpeed : summary.leftSpeed),
          whole(lastNumber("speed_left")), kWhite},
-        {"PATH", "mm", integer(path), integer(int(lastPath)),
-         byRule(noEarlier || path < int(lastPath))},
+        {"PATH", "mm", integer(path), integer(vc::truncToInt(lastPath)),
+         byRule(noEarlier || path < vc::truncToInt(lastPath))},
     };
     painter.setPen(QPen(kWhite, 2));
     painter.drawLine(x07, ry + rh - 20, x07, ry + int(rh - 20 - 1.2 * fh6) - 3 * int(1.3 * fh6));
@@ -412,9 +417,10 @@ void InterfacePainter::drawHistoryCurves(QPainter& painter, const ResultSummary&
     double pmax = 0, tmax = 0, bmax = 0;
     for (const QJsonValue& value : history_) {
         const QJsonObject entry = value.toObject();
-        pmax = std::max(pmax, double(int(jsonDouble(entry, QStringLiteral("points")))));
-        tmax = std::max(tmax, double(int(jsonDouble(entry, QStringLiteral("time")))));
-        bmax = std::max(bmax, double(int(jsonDouble(entry, QStringLiteral("b_precision")))));
+        pmax = std::max(pmax, double(vc::truncToInt(jsonDouble(entry, QStringLiteral("points")))));
+        tmax = std::max(tmax, double(vc::truncToInt(jsonDouble(entry, QStringLiteral("time")))));
+        bmax = std::max(bmax,
+                        double(vc::truncToInt(jsonDouble(entry, QStringLiteral("b_precision")))));
     }
     pmax = std::max(pmax, double(targetPoints_));
     tmax = std::max(tmax, double(targetTime_));
@@ -424,7 +430,10 @@ void InterfacePainter::drawHistoryCurves(QPainter& painter, const ResultSummary&
     // A scale is whole units per pixel; below one unit per pixel (the maximum
     // under 0.08 H, typical of the loop's millimetres) its curve and target
     // line are left out rather than divided by 0.
-    const int kP = int(pmax / u), kT = int(tmax / u), kB = int(bmax / u);
+    if (u <= 0.0)
+        return;
+    const int kP = vc::truncToInt(pmax / u), kT = vc::truncToInt(tmax / u),
+              kB = vc::truncToInt(bmax / u);
 
     struct Curve {
         int scale;
@@ -467,10 +476,13 @@ void InterfacePainter::drawHistoryCurves(QPainter& painter, const ResultSummary&
             if (j < n) {
                 const QJsonObject entry = history_.at(j).toObject();
                 if (jsonInt(entry, QStringLiteral("stat_id")) != 0) {
-                    value = int(jsonDouble(entry, QString::fromLatin1(curve.key)));
+                    value = vc::truncToInt(jsonDouble(entry, QString::fromLatin1(curve.key)));
                     index = j;
                 }
             }
+            // Points, seconds and percentages are not negative; a value that
+            // says otherwise stays on the curve's base instead of far below.
+            value = std::max(value, 0.0);
             return QPointF(0.56 * rw + index * step, curve.base * rh - value / curve.scale);
         };
         QPainterPath path(point(0));

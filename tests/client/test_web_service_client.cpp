@@ -84,7 +84,8 @@ TEST_F(WebService, CameraAndTargetAnswersLoseTheirFirstAndLastByte) {
     } cases[] = {{R"([{"current_cam_no":"2"}])", 2},
                  {R"([{"current_cam_no":2}])", 0},  // a JSON number reads as empty
                  {R"([{"current_cam_no":"x"}])", 0},
-                 {R"({"current_cam_no":"2"})", 0},  // not wrapped: the cut breaks it
+                 {R"({"current_cam_no":"2"})", 0},         // not wrapped: the cut breaks it
+                 {"[{\"current_cam_no\":\"3\"}]\r\n", 3},  // a line break is no wrapper
                  {"[]", 0},
                  {"x", 0},
                  {"", 0}};
@@ -129,6 +130,8 @@ TEST_F(WebService, RefusalsAndAnswersThatAreDroppedOrKept) {
     service.refuse("/add_orvel/runtask/start/7/1/");
     EXPECT_EQ(client.startRun(7, 1), "no");
     service.refuse("/add_orvel/runtask/pauseoff/7/R1/");
+    EXPECT_EQ(client.endPause(7, "R1"), "no");
+    service.answer("/add_orvel/runtask/pauseoff/7/R1/", "no\r\n");
     EXPECT_EQ(client.endPause(7, "R1"), "no");
     service.answer("/add_orvel/runtask/pauseoff/7/R1/", "ok");
     EXPECT_EQ(client.endPause(7, "R1"), "ok");
@@ -201,7 +204,16 @@ TEST_F(WebService, IdentifiersOutsideTheSafeSetAreNeverSent) {
                   {"12/../x", "no"},
                   {"1234 5", "no"},
                   {"123456789/x", "123456789/x"},  // the run id is nine characters
-                  {"42\n", "no"}};
+                  // White space around the answer is not part of it.
+                  {"42\n", "42"},
+                  {"R-1_x\r\n", "R-1_x"},
+                  {"R-1_x ", "R-1_x"},
+                  {" \tR-1_x\n\n", "R-1_x"},
+                  {"no\n", "no"},
+                  // Inside the identifier any other character still refuses it.
+                  {"R-1\n_x", "no"},
+                  {"R-1 _x\n", "no"},
+                  {"R-1\x01_x", "no"}};
     for (const auto& r : runIds) {
         service.answer("/add_orvel/runtask/start/7/1/", r.answer);
         EXPECT_EQ(client.startRun(7, 1), r.result) << r.answer.constData();

@@ -38,7 +38,8 @@ TEST(WorkdirTemplate, LanguageFileCarriesEveryKeyThatIsLookedUp) {
                              "MMESSAGE_LOSTPEG",
                              "MESSAGE_LOSTPEG",
                              "PENALTY",
-                             "SCISSORS"};
+                             "SCISSORS",
+                             "PRINT_FAILED"};
     for (const char* key : screens)
         EXPECT_FALSE(texts.text(key).isEmpty()) << key;
     // The result screen looks these up plain and with "_RUS".

@@ -105,13 +105,14 @@ TEST_F(EchoServerTest, AcceptsLocalProgramsAndTheSiteButNoOtherBrowserOrigin) {
         drain(*server);
         WsTestClient client(QString::fromLatin1(c.origin));
         EXPECT_EQ(client.open(server->port()), c.accepted) << c.origin;
-        const QStringList lines = drain(*server);
+        QStringList lines = drain(*server);
+        lines.removeAll("socketDisconnected");  // the client of the case before
         if (c.accepted) {
             client.socket->sendTextMessage("x");
             EXPECT_TRUE(client.waitForTexts(1)) << c.origin;
         } else {
-            EXPECT_TRUE(lines.contains(QStringLiteral("Connection refused for origin ") + c.origin))
-                << c.origin;
+            // Nothing for the log window: refusals must not crowd out requests.
+            EXPECT_EQ(lines, QStringList{}) << c.origin;
         }
     }
 }
@@ -137,7 +138,7 @@ TEST_F(EchoServerTest, ClosesOnAnOversizedMessageWithoutARequest) {
     EXPECT_FALSE(drain(*server).contains("run"));
 }
 
-TEST_F(EchoServerTest, DropsRequestsOnceTheQueueIsFull) {
+TEST_F(EchoServerTest, RefusesRequestsOnceTheQueueIsFull) {
     EchoServerSettings s = testSettings();
     s.maxQueuedLines = 7;  // the listening line and three requests
     start(s);
@@ -145,8 +146,11 @@ TEST_F(EchoServerTest, DropsRequestsOnceTheQueueIsFull) {
     ASSERT_TRUE(client.open(server->port()));
     for (int i = 1; i <= 5; ++i)
         client.socket->sendTextMessage(QStringLiteral("task%1*+*%1").arg(i));
-    ASSERT_TRUE(client.waitForTexts(5));  // every message is still echoed
-    EXPECT_EQ(client.text(4), "task5*+*5");
+    ASSERT_TRUE(client.waitForTexts(5));
+    // Only what was taken is echoed; the launching page learns of the rest.
+    EXPECT_EQ(client.text(2), "task3*+*3");
+    EXPECT_EQ(client.text(3), kRefusedAnswer);
+    EXPECT_EQ(client.text(4), kRefusedAnswer);
     EXPECT_EQ(server->taskName(), "task3");
     const QStringList lines = drain(*server);
     EXPECT_EQ(lines.size(), 7);
@@ -155,7 +159,90 @@ TEST_F(EchoServerTest, DropsRequestsOnceTheQueueIsFull) {
     // Once the log window has taken the lines, requests queue again.
     client.socket->sendTextMessage("task6*+*6");
     ASSERT_TRUE(client.waitForTexts(6));
+    EXPECT_EQ(client.text(5), "task6*+*6");
     EXPECT_EQ(server->taskName(), "task6");
+}
+
+TEST_F(EchoServerTest, ABurstOfRefusedPagesLeavesRoomForARealRequest) {
+    EchoServerSettings s = testSettings();
+    s.maxQueuedLines = 7;
+    start(s);
+    for (int i = 0; i < 12; ++i) {  // more lines than the queue holds
+        WsTestClient page(QStringLiteral("https://evil.example"));
+        ASSERT_FALSE(page.open(server->port()));
+    }
+    WsTestClient client;
+    ASSERT_TRUE(client.open(server->port()));
+    client.socket->sendTextMessage("Peg transfer*+*1*+*7*+*Jo");
+    ASSERT_TRUE(client.waitForTexts(1));
+    EXPECT_EQ(client.text(0), "Peg transfer*+*1*+*7*+*Jo");
+    EXPECT_EQ(server->taskName(), "Peg transfer");
+    EXPECT_EQ(drain(*server),
+              (QStringList{QStringLiteral("Echoserver listening on port %1").arg(server->port()),
+                           "run", "Message received:Peg transfer*+*1*+*7*+*Jo"}));
+}
+
+TEST_F(EchoServerTest, RefusedPagesAreLoggedNowAndThen) {
+    QStringList debugLines;
+    static QStringList* sink = nullptr;
+    sink = &debugLines;
+    const QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext&, const QString& text) { *sink << text; });
+    {
+        EchoServerSettings s = testSettings();
+        s.refusalLogInterval = 3600 * 1000;
+        EchoServer debugServer(s, true);
+        for (int i = 0; i < 5; ++i) {
+            WsTestClient page(QStringLiteral("https://evil.example"));
+            EXPECT_FALSE(page.open(debugServer.port()));
+        }
+        EXPECT_EQ(debugServer.takeMessage(),
+                  QStringLiteral("Echoserver listening on port %1").arg(debugServer.port()));
+        EXPECT_EQ(debugServer.takeMessage(), "0");
+    }
+    qInstallMessageHandler(previous);
+    const QStringList refused = debugLines.filter("Connection refused for origin");
+    EXPECT_EQ(refused,
+              QStringList{"Connection refused for origin https://evil.example (1 refused so far)"});
+}
+
+TEST_F(EchoServerTest, RefusesValuesThatLookLikeOptions) {
+    start();
+    drain(*server);
+    WsTestClient client;
+    ASSERT_TRUE(client.open(server->port()));
+    client.socket->sendTextMessage("Peg transfer*+*1*+*7*+*Jo");
+    ASSERT_TRUE(client.waitForTexts(1));
+    drain(*server);
+    struct {
+        const char* message;
+        bool refused;
+    } const cases[] = {
+        {"-platformpluginpath*+*/tmp/x*+*7*+*Jo", true},
+        {"Peg*+*-reverse*+*7*+*Jo", true},
+        {"Peg*+*1*+*-stylesheet=/tmp/a.qss*+*Jo", true},
+        {"Peg*+*1*+*7*+*-session", true},
+        {"-", true},
+        {"Peg-transfer*+*1*+*7*+*Jo-Ann", false},  // a '-' inside a value is no option
+        {" -reverse*+*1*+*7*+*Jo", false},
+        {"Peg*+*1*+*7*+*Jo*+*-dropped", false},  // text after a fourth separator goes nowhere
+    };
+    int answers = 1;
+    for (const auto& c : cases) {
+        const QString message = QString::fromUtf8(c.message);
+        client.socket->sendTextMessage(message);
+        ASSERT_TRUE(client.waitForTexts(++answers)) << c.message;
+        const QStringList lines = drain(*server);
+        if (c.refused) {
+            EXPECT_EQ(client.text(answers - 1), kRefusedAnswer) << c.message;
+            EXPECT_EQ(server->taskName(), "Peg transfer") << c.message;
+            EXPECT_EQ(lines,
+                      QStringList{"Launch request refused, a value starts with '-': " + message});
+        } else {
+            EXPECT_EQ(client.text(answers - 1), message);
+            EXPECT_EQ(lines, (QStringList{"run", "Message received:" + message}));
+        }
+    }
 }
 
 TEST_F(EchoServerTest, ListensOnLoopbackOnly) {

@@ -10,7 +10,12 @@
 #include <QAction>
 #include <QDate>
 #include <QFileInfo>
+#include <QApplication>
 #include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSystemTrayIcon>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -108,7 +113,8 @@ TEST_F(MainWindowTest, ALaunchRequestStartsTheClientWithItsFourValues) {
     const QString command =
         QStringLiteral(R"(OrvelZethClient "Peg transfer" "1000004" "7" "Jo \"Q\" Näme\\")");
     EXPECT_EQ(logLines(),
-              (QStringList{QStringLiteral("Echoserver listening on port %1").arg(port()), "run",
+              (QStringList{kNoTrayNotice,  // the offscreen platform has no notification area
+                           QStringLiteral("Echoserver listening on port %1").arg(port()), "run",
                            command, command, command, "Message received:" + message, ""}));
 }
 
@@ -125,6 +131,44 @@ TEST_F(MainWindowTest, TwoRequestsWithinOneTickBothStartWithTheSecondsValues) {
     ASSERT_EQ(runs.size(), 2u);
     for (const RecordedRun& run : runs)
         EXPECT_EQ(run.arguments, (QStringList{"second", "2", "2", "two"}));
+}
+
+TEST_F(MainWindowTest, WithoutANotificationAreaTheLogWindowHoldsTheMenu) {
+    ASSERT_FALSE(QSystemTrayIcon::isSystemTrayAvailable());  // none offscreen
+    make();
+    Log* log = window->logWindow();
+    EXPECT_TRUE(log->isVisible());
+    EXPECT_EQ(logLines().count(kNoTrayNotice), 1);
+    auto* bar = log->findChild<QMenuBar*>();
+    ASSERT_NE(bar, nullptr);
+    ASSERT_EQ(bar->actions().size(), 1);
+    QMenu* menu = bar->actions()[0]->menu();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->actions(), window->trayMenu()->actions());
+    // Closing it, or its Exit button, keeps it within reach.
+    log->close();
+    EXPECT_TRUE(log->isVisible());
+    EXPECT_TRUE(log->isMinimized());
+    log->showNormal();
+    log->findChild<QPushButton*>()->click();
+    EXPECT_TRUE(log->isVisible());
+
+    // Its Quit, confirmed, ends the event loop.
+    QAction* quit = nullptr;
+    for (QAction* a : menu->actions())
+        if (a->text() == "Quit")
+            quit = a;
+    ASSERT_NE(quit, nullptr);
+    QTimer confirm, giveUp;
+    QObject::connect(&confirm, &QTimer::timeout, [] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+            box->button(QMessageBox::Ok)->click();
+    });
+    QObject::connect(&giveUp, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+    confirm.start(20);
+    giveUp.start(30000);
+    QTimer::singleShot(0, quit, &QAction::trigger);
+    EXPECT_EQ(QApplication::exec(), 0);
 }
 
 TEST_F(MainWindowTest, EmptyTaskStartsAPracticeRun) {

@@ -5,6 +5,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -35,12 +36,12 @@ protected:
             }
     }
 
-    QProcess& start() {
+    QProcess& start(const QString& runtimeFolder = QString()) {
         auto tray = std::make_unique<QProcess>();
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("QT_QPA_PLATFORM", "offscreen");
         env.insert("HOME", home.path());
-        env.insert("XDG_RUNTIME_DIR", runtime.path());
+        env.insert("XDG_RUNTIME_DIR", runtimeFolder.isEmpty() ? runtime.path() : runtimeFolder);
         env.insert("XDG_CONFIG_HOME", config.path());
         env.insert("PATH", noPrograms.path());  // nothing to open a browser with
         env.insert("LSAN_OPTIONS", "suppressions=" + home.filePath("lsan.supp"));
@@ -96,6 +97,24 @@ TEST_F(TrayProgram, StartsAgainAfterTheFirstCopyWasKilled) {
     QProcess& next = start();
     QByteArray nextOutput;
     EXPECT_TRUE(waitUntilListening(next, &nextOutput)) << nextOutput.toStdString();
+}
+
+TEST_F(TrayProgram, ARuntimeFolderThatIsALinkIsNotFollowedAndBlocksNothing) {
+    // The link points at a private folder of ours, so only the link itself
+    // tells it apart; the guard moves to the home folder and still holds.
+    const QString link = home.filePath("runtime-link");
+    ASSERT_TRUE(QFile::link(runtime.path(), link));
+    QProcess& first = start(link);
+    QByteArray output;
+    ASSERT_TRUE(waitUntilListening(first, &output)) << output.toStdString();
+    EXPECT_TRUE(QFileInfo(home.filePath(".orvel-locks/OrvelZethTray.lock")).isFile());
+    EXPECT_TRUE(QDir(runtime.path()).isEmpty());
+
+    QProcess& second = start(link);
+    ASSERT_TRUE(second.waitForFinished(60000));
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_FALSE(second.readAllStandardError().contains("Echoserver listening"));
+    EXPECT_EQ(first.state(), QProcess::Running);
 }
 
 }  // namespace

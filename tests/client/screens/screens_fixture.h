@@ -1,6 +1,7 @@
 #pragma once
 
 #include "client/core/key_value_file.h"
+#include "client/core/result_summary.h"
 #include "client/screens/interface_painter.h"
 
 #include <QByteArray>
@@ -55,3 +56,26 @@ inline QColor asSeen(const QColor& painted) {
 
 // Baseline of a text whose top is `top` in `font`.
 inline int baseline(const QFont& font, int top) { return top + QFontMetrics(font).ascent(); }
+
+// A finished run with every result-sheet value set; the speeds test the
+// rounding of one decimal (11.25 prints as 11.2, as C's printf has it).
+inline ResultSummary sampleSummary() {
+    ResultSummary s;
+    s.points = 85;
+    s.seconds = 96;
+    s.falls = 1;
+    s.penalties = 2;
+    s.placement = 3.25f;
+    s.leftPath = 820;
+    s.rightPath = 760;
+    s.leftPathShare = 52;
+    s.rightPathShare = 48;
+    s.leftSpeed = 11.25f;
+    s.rightSpeed = 10.05f;
+    s.leftMaxSpeed = 34.5f;
+    s.rightMaxSpeed = 30.24f;
+    s.scissorsPercent = 60;
+    s.otherHandPercent = 40;
+    s.resultValid = true;
+    return s;
+}

@@ -442,4 +442,31 @@ TEST_F(ResultScreen, CurvesRunThroughEveryAttemptToThisRun) {
     EXPECT_EQ(single.elementAt(0).y, base - 90);
 }
 
+TEST_F(ResultScreen, OddServiceAnswersDrawWithoutOverflow) {
+    // Values far beyond int, negative ones, and entries that are no objects.
+    const char* wild = R"([
+      {"stat_id":"1","time":"1e300","points":"-1e300","b_precision":"99999999999"},
+      {"stat_id":"3","time":"4","points":"2","b_precision":"-1e300"},
+      "not an attempt", 7,
+      {"stat_id":"2","time":"-5","points":"1e20","path_l":"1e300","attempt":"1e300",
+       "ambidex_l":"-1e300","max_speed_left":"1e300"}])";
+    // Only negative values against ordinary targets.
+    const char* negative = R"([{"stat_id":"1","time":"-1e300","points":"-1e300"}])";
+    const char* endInfo = R"({"attempt":"2147483647"})";
+    auto expectCurvesOnScreen = [](const Screen& s) {
+        for (const auto& path : s.device->paths())
+            for (int i = 0; i < path.path.elementCount(); ++i)
+                EXPECT_LT(std::abs(path.path.elementAt(i).y), 1e4) << i;
+    };
+    for (int type : {1, 2, 3, 5}) {
+        SCOPED_TRACE(type);
+        const Screen s = draw(type, wild, R"({"ambidex":"1e30","Timetarget":"-7"})", endInfo);
+        EXPECT_EQ(s.device->find(text("ATTEMPT") + " 2147483648").size(), 1u);
+        expectCurvesOnScreen(s);
+        const Screen low = draw(type, negative, kTarget, endInfo);
+        ASSERT_FALSE(low.device->paths().empty());
+        expectCurvesOnScreen(low);
+    }
+}
+
 }  // namespace

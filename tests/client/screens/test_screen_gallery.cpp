@@ -46,25 +46,9 @@ cv::Mat exerciseFrame(int width, int height) {
     return frame;
 }
 
-ResultSummary sampleSummary() {
-    ResultSummary s;
-    s.points = 85;
-    s.seconds = 96;
+ResultSummary gallerySummary() {
+    ResultSummary s = sampleSummary();
     s.precisionPercent = 70;
-    s.falls = 1;
-    s.penalties = 2;
-    s.placement = 3.2f;
-    s.leftPath = 820;
-    s.rightPath = 760;
-    s.leftPathShare = 52;
-    s.rightPathShare = 48;
-    s.leftSpeed = 11.2f;
-    s.rightSpeed = 10.1f;
-    s.leftMaxSpeed = 34.5f;
-    s.rightMaxSpeed = 30.2f;
-    s.scissorsPercent = 60;
-    s.otherHandPercent = 40;
-    s.resultValid = true;
     return s;
 }
 
@@ -113,7 +97,7 @@ TEST_P(Gallery, TextsStayOnTheFrame) {
     }
 }
 
-const ResultSummary kSummary = sampleSummary();
+const ResultSummary kSummary = gallerySummary();
 
 std::vector<GalleryCase> galleryCases() {
     using Draw = std::function<void(InterfacePainter&, QPainter&)>;

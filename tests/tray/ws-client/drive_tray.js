@@ -1,7 +1,8 @@
 // Drives the real tray program, started under the offscreen platform, with
 // the independent WebSocket client of the `ws` package: the echo, the start
 // of the client (a stub that records its arguments and working folder), a
-// binary echo, the origin check and the message size cap.
+// binary echo, the origin check (a burst of refused pages crowds out no
+// request), values that look like options, and the message size cap.
 //
 //   node drive_tray.js <OrvelZethTray> <stub client>
 'use strict';
@@ -130,6 +131,38 @@ async function main() {
     const site = await connect(port, SITE);
     site.close();
     await assert.rejects(connect(port, 'https://evil.example'), /refused|socket hang up|ECONNRESET/);
+
+    // A burst of refused pages, more than the log window's queue holds, and
+    // a real request still starts the client.
+    for (let i = 0; i < 80; ++i)
+      await assert.rejects(connect(port, 'https://evil.example'), /refused|socket hang up|ECONNRESET/);
+    const second = 'Cutting*+*1000002*+*7*+*Jo';
+    local.send(second);
+    assert.strictEqual((await nextMessage(local)).data.toString('utf8'), second);
+    await until('client start after the refused pages', () => readRuns(work).length === 2);
+
+    // A value that looks like an option starts nothing and is answered so;
+    // the request after it starts as usual.
+    local.send('-platformpluginpath*+*/tmp*+*7*+*Jo');
+    assert.strictEqual((await nextMessage(local)).data.toString('utf8'), 'refused');
+    // Two more requests, each started before the next is sent (the log
+    // window starts the client with the newest values it holds): had the
+    // refused one been queued, it would have started a client too.
+    let allRuns = [];
+    for (const [request, taskId] of [['Cutting*+*1000006*+*7*+*Jo', '1000006'],
+                                     ['Empty Task*+*0*+*0*+*Jo', '0']]) {
+      local.send(request);
+      assert.strictEqual((await nextMessage(local)).data.toString('utf8'), request);
+      allRuns = await until('client start after the refusal', () => {
+        const r = readRuns(work);
+        return r.some((run) => run.args[1] === taskId) ? r : null;
+      });
+    }
+    const starts = allRuns.map((r) => r.args.join('|')).sort();
+    assert.deepStrictEqual(starts, [
+      'Cutting|1000002|7|Jo', 'Cutting|1000006|7|Jo', 'Empty Task|0|0|Jo',
+      'Peg transfer|1000004|7|Jo "Q" Näme',
+    ]);
 
     // An oversized message closes the connection with "message too big".
     const closing = closeCode(local);

@@ -28,12 +28,22 @@ struct Event {
     int frame;
 };
 
+// The results as they stand, pinned so that a change made for speed cannot
+// move a result unnoticed: every code on the same frame, the precision within
+// 0.01, the same points.
+struct Pinned {
+    std::vector<Event> events;
+    double precision;
+    int points;
+};
+
 struct RunCase {
     const char* name;
     scenes::CircleCutScript script;
     int frames;
     std::vector<Event> events;  // first frame of each code, in order
     double precision;           // of the final code; NAN when it carries none
+    Pinned pinned;
 };
 
 void PrintTo(const RunCase& c, std::ostream* os) { *os << c.name; }
@@ -70,6 +80,15 @@ class CuttingRun : public ::testing::TestWithParam<RunCase> {};
 TEST_P(CuttingRun, CodesFramesPrecisionAndPoints) {
     const RunCase& c = GetParam();
     const RunResult r = run(c.script, c.frames);
+    ASSERT_EQ(r.events.size(), c.pinned.events.size()) << c.name;
+    for (size_t i = 0; i < r.events.size(); ++i) {
+        EXPECT_EQ(r.events[i].code, c.pinned.events[i].code) << c.name << " event " << i;
+        EXPECT_EQ(r.events[i].frame, c.pinned.events[i].frame) << c.name << " event " << i;
+    }
+    const ServerResult& pinnedFinal = r.first.at(r.events.back().code);
+    EXPECT_NEAR(pinnedFinal.precision, c.pinned.precision, 0.01) << c.name;
+    EXPECT_EQ(pinnedFinal.points, c.pinned.points) << c.name;
+
     ASSERT_EQ(r.events.size(), c.events.size()) << c.name;
     for (size_t i = 0; i < c.events.size(); ++i) {
         EXPECT_EQ(r.events[i].code, c.events[i].code) << c.name << " event " << i;
@@ -125,31 +144,50 @@ scenes::CircleCutScript lost(int task) {
 // later is frame 400. Loose napkin from frame 200: 28 gone votes on 227.
 INSTANTIATE_TEST_SUITE_P(
     Storyboards, CuttingRun,
-    ::testing::Values(
-        RunCase{
-            "one circle cut clean", script(2), 1230, {{2000, 19}, {2001, 856}, {2002, 1199}}, 1.0},
-        RunCase{"one circle cut with a part of the mark lost",
-                script(2, 0.8),
-                1230,
-                {{2000, 19}, {2001, 856}, {2002, 1199}},
-                0.8},
-        // The two-circle cut is not measured: precision 0.0 never settles, so
-        // the run ends through the 10 s gap.
-        RunCase{"two circles", script(6), 1230, {{2000, 19}, {2001, 856}, {2002, 1200}}, 0.0},
-        RunCase{
-            "one circle, napkin slides away", loose(2, 200), 260, {{2000, 19}, {2006, 227}}, NAN},
-        RunCase{
-            "two circles, napkin slides away", loose(6, 200), 260, {{2000, 19}, {2006, 227}}, NAN},
-        RunCase{"one circle, instruments lost before the cut",
-                lost(2),
-                430,
-                {{2000, 19}, {2004, 400}},
-                NAN},
-        RunCase{"two circles, instruments lost before the cut",
-                lost(6),
-                430,
-                {{2000, 19}, {2004, 400}},
-                NAN}),
+    ::testing::Values(RunCase{"one circle cut clean",
+                              script(2),
+                              1230,
+                              {{2000, 19}, {2001, 856}, {2002, 1199}},
+                              1.0,
+                              {{{2000, 19}, {2001, 856}, {2002, 1199}}, 1.0, 175}},
+                      RunCase{"one circle cut with a part of the mark lost",
+                              script(2, 0.8),
+                              1230,
+                              {{2000, 19}, {2001, 856}, {2002, 1199}},
+                              0.8,
+                              {{{2000, 19}, {2001, 856}, {2002, 1199}}, 0.811111, 156}},
+                      // The two-circle cut is not measured: precision 0.0 never settles, so
+                      // the run ends through the 10 s gap.
+                      RunCase{"two circles",
+                              script(6),
+                              1230,
+                              {{2000, 19}, {2001, 856}, {2002, 1200}},
+                              0.0,
+                              {{{2000, 19}, {2001, 856}, {2002, 1200}}, 0.0, 75}},
+                      RunCase{"one circle, napkin slides away",
+                              loose(2, 200),
+                              260,
+                              {{2000, 19}, {2006, 227}},
+                              NAN,
+                              {{{2000, 19}, {2006, 227}}, -1.0, 0}},
+                      RunCase{"two circles, napkin slides away",
+                              loose(6, 200),
+                              260,
+                              {{2000, 19}, {2006, 227}},
+                              NAN,
+                              {{{2000, 19}, {2006, 227}}, -1.0, 0}},
+                      RunCase{"one circle, instruments lost before the cut",
+                              lost(2),
+                              430,
+                              {{2000, 19}, {2004, 400}},
+                              NAN,
+                              {{{2000, 19}, {2004, 400}}, -1.0, 0}},
+                      RunCase{"two circles, instruments lost before the cut",
+                              lost(6),
+                              430,
+                              {{2000, 19}, {2004, 400}},
+                              NAN,
+                              {{{2000, 19}, {2004, 400}}, -1.0, 0}}),
     NamedCase());
 
 struct WiringCase {
