@@ -1,6 +1,7 @@
 #include "tray/batch_rules.h"
 
 #include <climits>
+#include <initializer_list>
 
 bool hasVideoExtension(const QByteArray& path) {
     for (const char* extension : {".avi", ".mov", ".wmv", ".mp4"})
@@ -39,30 +40,48 @@ bool isBatchSuccessCode(int code) {
 
 bool isBatchFailureCode(int code) { return statusErrorText(code) != nullptr; }
 
+namespace {
+
+// The failure codes: the batch's error text and the client's language key
+// (the single-video window's) of each.
+struct Failure {
+    std::initializer_list<int> codes;
+    const char* errorText;
+    const char* messageKey;
+};
+
+const Failure kFailures[] = {
+    {{53, 1003, 2003, 3003, 4003, 5003, 6003}, "Error: Time limit ", "MESSAGE_ERRORTIMELIMIT"},
+    {{1004, 2004, 3004, 4010, 5010, 6004},
+     "Error: Time limit lose instr 10 sec",
+     "MESSAGE_LOSEINSTR"},
+    {{1005}, "Error 2 objects error", "MESSAGE_2OBJECT"},
+    {{1006}, "Error task fails", "MESSAGE_TAKFAIL"},
+    {{1007}, "Error No change instr", "MESSAGE_NOCHANGEINSTR"},
+    {{1008}, "Error Wrong instr get peg", "MESSAGE_WRONGINSTRGET"},
+    {{1009}, "Error Wrong instr up peg", "MESSAGE_WRONGINSTRUP"},
+    {{1010}, "Error Too many lost pegs", "MESSAGE_LOSTPEG"},
+    {{4007}, "Error White strip lose", nullptr},
+};
+
+const Failure* failure(int code) {
+    for (const Failure& f : kFailures)
+        for (int c : f.codes)
+            if (c == code)
+                return &f;
+    return nullptr;
+}
+
+}  // namespace
+
 const char* statusErrorText(int code) {
-    switch (code) {
-    case 53:
-    case 1003:
-    case 2003:
-    case 3003:
-    case 4003:
-    case 5003:
-    case 6003: return "Error: Time limit ";
-    case 1004:
-    case 2004:
-    case 3004:
-    case 4010:
-    case 5010:
-    case 6004: return "Error: Time limit lose instr 10 sec";
-    case 1005: return "Error 2 objects error";
-    case 1006: return "Error task fails";
-    case 1007: return "Error No change instr";
-    case 1008: return "Error Wrong instr get peg";
-    case 1009: return "Error Wrong instr up peg";
-    case 1010: return "Error Too many lost pegs";
-    case 4007: return "Error White strip lose";
-    default: return nullptr;
-    }
+    const Failure* f = failure(code);
+    return f ? f->errorText : nullptr;
+}
+
+const char* failureMessageKey(int code) {
+    const Failure* f = failure(code);
+    return f ? f->messageKey : nullptr;
 }
 
 const char* taskLine(int exercise) {

@@ -22,5 +22,9 @@ bool isBatchFailureCode(int code);
 // "Error: Time limit " and the like for a failure code; null for others.
 const char* statusErrorText(int code);
 
+// The language-text key ("MESSAGE_2OBJECT" and the like) of a code the
+// client ends a run with; null for codes without one.
+const char* failureMessageKey(int code);
+
 // "Task 1 PEG TRANSFER\n" and the like; null for numbers without a task line.
 const char* taskLine(int exercise);

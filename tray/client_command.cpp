@@ -36,3 +36,17 @@ ClientCommand launchCommand(const LaunchRequest& request) {
         command.text += ' ' + quoteCommandLineValue(value);
     return command;
 }
+
+ClientCommand videoAnalysisCommand(int task, const QString& videoPath, int videoType) {
+    ClientCommand command;
+    command.arguments = QStringList{QStringLiteral("TrayTask"),
+                                    QString::number(task),
+                                    QStringLiteral("10"),
+                                    QStringLiteral("offline-video-analysis"),
+                                    QStringLiteral("file:") + videoPath,
+                                    QString::number(videoType)};
+    command.text = QString::fromLatin1(kClientProgramName) +
+                   QStringLiteral(" TrayTask %1 10 offline-video-analysis ").arg(task) +
+                   quoteCommandLineValue(command.arguments[4]) + ' ' + command.arguments[5];
+    return command;
+}

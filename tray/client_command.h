@@ -29,3 +29,6 @@ QString quoteCommandLineValue(const QString& value);
 ClientCommand practiceRunCommand();
 // TaskName, TaskId, ClientId and ClientName of a launch request.
 ClientCommand launchCommand(const LaunchRequest& request);
+// The client's analysis of one video without a window: TrayTask, the task
+// number, 10, offline-video-analysis, "file:" and the path, the video type.
+ClientCommand videoAnalysisCommand(int task, const QString& videoPath, int videoType);

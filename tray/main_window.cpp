@@ -5,6 +5,7 @@
 #include "tray/about.h"
 #include "tray/log.h"
 #include "tray/multi_recog.h"
+#include "tray/recog.h"
 #include "tray/start_client.h"
 
 #include <QAction>
@@ -43,6 +44,7 @@ MainWindow::MainWindow(const TraySettings& settings, QWidget* parent)
 
     log_ = new Log(settings_.server);
     about_ = new about(settings_.siteName, settings_.siteUrl, settings_.versionFile);
+    recog_ = new Recog(clientProgram(), QDir::currentPath());
     multiRecog_ = new multi_recog(settings_.engineLibrary);
 
     setTrayIconActions();
@@ -64,6 +66,7 @@ MainWindow::~MainWindow() {
         starter->wait();
         delete starter;
     }
+    delete recog_;
     delete multiRecog_;
     delete log_;
     delete about_;
@@ -78,6 +81,8 @@ void MainWindow::setTrayIconActions() {
     connect(autorunAction_, &QAction::toggled, this, &MainWindow::autoRun_slot);
     connect(trayMenu_->addAction(QStringLiteral("Log")), &QAction::triggered, this,
             &MainWindow::showLog);
+    connect(trayMenu_->addAction(QStringLiteral("Recognize")), &QAction::triggered, this,
+            &MainWindow::showRecog);
     connect(trayMenu_->addAction(QStringLiteral("MRecognize")), &QAction::triggered, this,
             &MainWindow::showMultiRecog);
     connect(trayMenu_->addAction(QStringLiteral("Empty Task")), &QAction::triggered, this,
@@ -130,6 +135,8 @@ void MainWindow::quitApp() {
 void MainWindow::showAbout() { about_->show(); }
 
 void MainWindow::showLog() { log_->show(); }
+
+void MainWindow::showRecog() { recog_->show(); }
 
 void MainWindow::showMultiRecog() { multiRecog_->show(); }
 

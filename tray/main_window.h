@@ -10,6 +10,7 @@
 class about;
 class Log;
 class multi_recog;
+class Recog;
 class QAction;
 class QMenu;
 class QSystemTrayIcon;
@@ -33,6 +34,7 @@ public:
     Log* logWindow() const { return log_; }
     about* aboutBox() const { return about_; }
     multi_recog* batchWindow() const { return multiRecog_; }
+    Recog* recogWindow() const { return recog_; }
     QMenu* trayMenu() const { return trayMenu_; }
     // The client program a start uses: the first folder that has it.
     QString clientProgram() const;
@@ -45,6 +47,7 @@ public slots:
     void quitApp();
     void showAbout();
     void showLog();
+    void showRecog();
     void showMultiRecog();
     void timer_overflow();
     void chek_logs();
@@ -59,6 +62,7 @@ private:
     QAction* autorunAction_ = nullptr;
     Log* log_ = nullptr;
     about* about_ = nullptr;
+    Recog* recog_ = nullptr;
     multi_recog* multiRecog_ = nullptr;
     QTimer* clientTimer_ = nullptr;
     QTimer* logsTimer_ = nullptr;

@@ -3,6 +3,7 @@
 #include "detectors/circle/detect_circle.h"
 #include "detectors/detect_task.h"
 #include "detectors/circle/detect_two_circle.h"
+#include "detectors/peg/detect_peg_transfer.h"
 
 #include <opencv2/core.hpp>
 
@@ -13,6 +14,7 @@ DetectorSet::DetectorSet() : context_(new FrameContext()) {}
 DetectorSet::~DetectorSet() {
     tracker_.reset();
     circle_.reset();
+    peg_.reset();
     context_.reset();
 }
 
@@ -36,6 +38,8 @@ int DetectorSet::run(const cv::Mat& frame) {
     else
         tracker_->trackTools();
 
+    if (exercises_[kFlagPegTransfer])
+        runPegTransfer();
     if (exercises_[kFlagCircle])
         runCircle();
     if (exercises_[kFlagTwoCircle])
@@ -49,6 +53,15 @@ int DetectorSet::run(const cv::Mat& frame) {
         context_->workMask.type() == context_->gray.type())
         cv::add(context_->workMask, context_->gray, context_->workMask);
     return runResult_;
+}
+
+void DetectorSet::runPegTransfer() {
+    if (!peg_) {
+        peg_.reset(new DetectPegTransfer(context_.get()));
+        peg_->history = history_;
+        current_ = peg_.get();
+    }
+    peg_->processFrame();
 }
 
 // Both cutting tasks share the one circle detector; a run enables only one.

@@ -15,6 +15,7 @@
 namespace vc {
 
 class DetectAllCircle;
+class DetectPegTransfer;
 class DetectTask;
 class ToolPathHistory;
 
@@ -56,10 +57,15 @@ public:
     // first frame of a cutting run.
     DetectAllCircle* circleDetector() { return circle_.get(); }
     const DetectAllCircle* circleDetector() const { return circle_.get(); }
+    // The peg-transfer detector; null before the first frame of a peg
+    // transfer. The referee reads it, and records lost objects in it.
+    DetectPegTransfer* pegDetector() { return peg_.get(); }
+    const DetectPegTransfer* pegDetector() const { return peg_.get(); }
 
     // The two circle steps of run().
     void runCircle();
     void runTwoCircle();
+    void runPegTransfer();
 
 private:
     bool sutureTask() const {
@@ -71,6 +77,7 @@ private:
     std::unique_ptr<FrameContext> context_;
     std::unique_ptr<ToolTracker> tracker_;
     std::unique_ptr<DetectAllCircle> circle_;
+    std::unique_ptr<DetectPegTransfer> peg_;
     DetectTask* current_ = nullptr;
     int runResult_ = 0;
     ExerciseFlags exercises_{};

@@ -2,6 +2,7 @@
 
 #include "scoring/tool_path_history.h"
 #include "detectors/circle/detect_all_circle.h"
+#include "detectors/peg/detect_peg_transfer.h"
 #include "detectors/detect_task.h"
 
 #include <opencv2/imgproc.hpp>
@@ -129,6 +130,11 @@ FrameRecord Recognizer::analyzeFrame(const cv::Mat& frame, int frameNumber, floa
         record.toolsReady = 1;
         break;
     default: break;
+    }
+
+    if (taskType_ == TASK_PEG_TRANSFER) {
+        if (const DetectPegTransfer* peg = detectorSet_->pegDetector())
+            record.exerciseReady = peg->boardLocked() ? 1 : 0;
     }
 
     if (taskType_ == TASK_CUTTING || taskType_ == TASK_TWO_CIRCLE) {

@@ -6,6 +6,7 @@
 #include "recognition/report_text.h"
 #include "detectors/circle/detect_all_circle.h"
 #include "detectors/circle/detect_two_circle.h"
+#include "detectors/peg/detect_peg_transfer.h"
 
 #include <opencv2/imgproc.hpp>
 
@@ -60,7 +61,52 @@ void drawCircleStart(cv::Mat& image, const DetectAllCircle& circle, float scale)
                kBlue);
 }
 
+cv::Point scaledPoint(cv::Point p, float scale) {
+    return {truncToInt(p.x * scale), truncToInt(p.y * scale)};
+}
+
+// Where the board is sought and, when it was found in this frame, its
+// outline at the surface and at the peg tops with the pegs' axes.
+void drawPegStart(cv::Mat& image, const Recognizer& recognizer, const DetectPegTransfer& peg,
+                  float scale) {
+    cv::rectangle(image, scaled(peg.searchArea, scale), kGreen, 1);
+    if (!peg.boardFound || !peg.boardCornersSet())
+        return;
+    std::vector<cv::Point> base;
+    for (const cv::Point& p : peg.baseCorners)
+        base.push_back(scaledPoint(p, scale));
+    cv::polylines(image, base, true, cv::Scalar(128, 0, 0), 2);
+    const float whole = static_cast<float>(truncToInt(scale));
+    std::array<cv::Point, 4> c;
+    for (size_t i = 0; i < c.size(); ++i)
+        c[i] = scaledPoint(peg.boardCorners[i], whole);
+    const cv::Scalar darkRed(0, 0, 128);
+    cv::line(image, c[0], c[1], darkRed, 2);
+    cv::line(image, c[3], c[0], darkRed, 2);
+    cv::line(image, c[1], c[2], kBlue, 2);
+    cv::line(image, c[2], c[3], kBlue, 2);
+    drawPegLines(recognizer, image, scale);
+}
+
 }  // namespace
+
+void drawPegLines(const Recognizer& recognizer, cv::Mat image, float scale) {
+    const DetectPegTransfer* peg = recognizer.detectorSet().pegDetector();
+    if (!peg || image.empty())
+        return;
+    const float whole = static_cast<float>(truncToInt(scale));
+    for (int i = 0; i < peg->pegLineCount && i < kPegCount; ++i) {
+        const LineEquation& l = peg->pegLines[static_cast<size_t>(i)];
+        if (!hasLine(l))
+            continue;
+        const cv::Point base = peg->pegBases[static_cast<size_t>(i)];
+        const int row = base.y - peg->pegHeight;
+        const float r = static_cast<float>(row);
+        const int column = truncToInt(l.kind == 1 ? (r - l.b) / l.k + 0.5f : r * l.k + 0.5f + l.b);
+        cv::line(image, scaledPoint(base, whole), scaledPoint({column, row}, whole), kBlue, 3,
+                 cv::LINE_8);
+    }
+}
 
 void drawEventStatus(cv::Mat image, int eventCode, const Recognizer& recognizer, float scale) {
     char buffer[kReportLineSize] = {};
@@ -68,9 +114,13 @@ void drawEventStatus(cv::Mat image, int eventCode, const Recognizer& recognizer,
     drawFrameText(image, buffer, 0.12, cv::Scalar(0, 0, 255));
     if (image.empty())
         return;
-    // Each start drawing needs its exercise's detector; the peg board, loop
-    // target and suture pad have none in this engine yet, and a run whose
-    // detector was never made draws the message alone.
+    // Each start drawing needs its exercise's detector; the loop target and
+    // suture pad have none in this engine yet, and a run whose detector was
+    // never made draws the message alone.
+    if (eventCode == kPegStart) {
+        if (const DetectPegTransfer* peg = recognizer.detectorSet().pegDetector())
+            drawPegStart(image, recognizer, *peg, scale);
+    }
     if (eventCode == kCutStart) {
         if (const DetectAllCircle* circle = recognizer.detectorSet().circleDetector())
             drawCircleStart(image, *circle, scale);

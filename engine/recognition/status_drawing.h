@@ -14,6 +14,10 @@ class Recognizer;
 // one only the message is drawn.
 void drawEventStatus(cv::Mat image, int eventCode, const Recognizer& recognizer, float scale);
 
+// The axis of every peg that has one, from its foot up to its top, in blue;
+// nothing before the peg detector exists.
+void drawPegLines(const Recognizer& recognizer, cv::Mat image, float scale);
+
 // "Time: <seconds>" in yellow at the top of `image`.
 void drawElapsedTime(cv::Mat image, float seconds);
 

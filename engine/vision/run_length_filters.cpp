@@ -2,6 +2,9 @@
 
 #include "vision/checked_int.h"
 
+#include <opencv2/core/hal/intrin.hpp>
+#include <opencv2/imgproc.hpp>
+
 #include <algorithm>
 #include <array>
 
@@ -44,6 +47,91 @@ void eraseLongRowRuns(cv::Mat& image, int n) {
 void eraseShortRowRuns(cv::Mat& image, int n) {
     filterRowRuns(
         image, 255, [](unsigned char v) { return v != 0; }, [n](int len) { return len < n; }, 0);
+}
+
+namespace {
+
+// Marks (255) in `out` every pixel of a 0/255 mask that lies in a column run
+// of 255 at least n (1..255) pixels long. Two passes down and up the rows:
+// the first counts each run's length so far, capped at n, the second hands
+// a run's length back to all its pixels. Row by row, so it runs in vectors.
+void markLongColumnRuns(const cv::Mat& mask, cv::Mat& out, int n, cv::Mat& lengths) {
+    const int w = mask.cols;
+    const int h = mask.rows;
+    out.create(mask.size(), CV_8UC1);
+    lengths.create(mask.size(), CV_8UC1);
+    const uchar cap = static_cast<uchar>(n);
+    for (int y = 0; y < h; ++y) {
+        const uchar* m = mask.ptr<uchar>(y);
+        const uchar* above = y > 0 ? lengths.ptr<uchar>(y - 1) : nullptr;
+        uchar* length = lengths.ptr<uchar>(y);
+        int x = 0;
+#if CV_SIMD
+        const cv::v_uint8 one = cv::vx_setall_u8(1), vcap = cv::vx_setall_u8(cap);
+        for (; x <= w - cv::v_uint8::nlanes; x += cv::v_uint8::nlanes) {
+            const cv::v_uint8 before = above ? cv::vx_load(above + x) : cv::vx_setzero_u8();
+            cv::v_store(length + x, cv::v_min(before + one, vcap) & cv::vx_load(m + x));
+        }
+#endif
+        for (; x < w; ++x) {
+            const int before = above ? above[x] : 0;
+            length[x] = m[x] ? static_cast<uchar>(std::min(before + 1, n)) : 0;
+        }
+    }
+    for (int y = h - 1; y >= 0; --y) {
+        const uchar* below = y + 1 < h ? lengths.ptr<uchar>(y + 1) : nullptr;
+        uchar* length = lengths.ptr<uchar>(y);
+        uchar* o = out.ptr<uchar>(y);
+        int x = 0;
+#if CV_SIMD
+        const cv::v_uint8 vcap = cv::vx_setall_u8(cap), zero = cv::vx_setzero_u8();
+        for (; below && x <= w - cv::v_uint8::nlanes; x += cv::v_uint8::nlanes) {
+            // Where the run goes on below, its length is the one found there.
+            const cv::v_uint8 own = cv::vx_load(length + x);
+            const cv::v_uint8 next = cv::vx_load(below + x);
+            const cv::v_uint8 total = cv::v_select((own != zero) & (next != zero), next, own);
+            cv::v_store(length + x, total);
+            cv::v_store(o + x, total == vcap);
+        }
+#endif
+        for (; x < w; ++x) {
+            if (below && length[x] && below[x])
+                length[x] = below[x];
+            o[x] = length[x] == cap ? 255 : 0;
+        }
+    }
+}
+
+}  // namespace
+
+void keepThinLines(const cv::Mat& mask, cv::Mat& out, int limit, ThinLinesScratch& scratch) {
+    CV_Assert(mask.type() == CV_8UC1);
+    if (limit < 1) {
+        out.create(mask.size(), CV_8UC1);
+        out.setTo(0);
+        return;
+    }
+    const int n = limit + 1;
+    // Along the rows: a pixel lies in a run longer than `limit` exactly when
+    // a window of limit + 1 set pixels covers it, an erosion by that window
+    // followed by a dilation by its mirror image. Outside the image counts as
+    // unset, so a run that meets the border is measured inside.
+    const int anchor = n / 2;
+    const cv::Mat row(1, n, CV_8UC1, cv::Scalar(1));
+    cv::erode(mask, scratch.work, row, cv::Point(anchor, 0), 1, cv::BORDER_CONSTANT, cv::Scalar(0));
+    cv::dilate(scratch.work, scratch.longRows, row, cv::Point(n - 1 - anchor, 0), 1,
+               cv::BORDER_CONSTANT, cv::Scalar(0));
+    if (n <= 255) {
+        markLongColumnRuns(mask, scratch.longColumns, n, scratch.work);
+    } else {
+        const cv::Mat column(n, 1, CV_8UC1, cv::Scalar(1));
+        cv::erode(mask, scratch.work, column, cv::Point(0, anchor), 1, cv::BORDER_CONSTANT,
+                  cv::Scalar(0));
+        cv::dilate(scratch.work, scratch.longColumns, column, cv::Point(0, n - 1 - anchor), 1,
+                   cv::BORDER_CONSTANT, cv::Scalar(0));
+    }
+    cv::bitwise_or(scratch.longRows, scratch.longColumns, scratch.work);
+    cv::subtract(mask, scratch.work, out);
 }
 
 void fillShortRowGaps(cv::Mat& image) {

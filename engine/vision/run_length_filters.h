@@ -12,6 +12,17 @@ namespace vc {
 void eraseLongRowRuns(cv::Mat& image, int n);   // runs of length >= n become 0
 void eraseShortRowRuns(cv::Mat& image, int n);  // runs of length < n become 0
 
+// Images keepThinLines works in; a caller that keeps them from frame to frame
+// saves their allocation.
+struct ThinLinesScratch {
+    cv::Mat longRows, longColumns, work;
+};
+
+// `out` = the pixels of a 0/255 mask that lie in no row run and no column run
+// of 255 longer than `limit` (a run that meets the image border is measured
+// inside the image): the thin lines of the mask without its large areas.
+void keepThinLines(const cv::Mat& mask, cv::Mat& out, int limit, ThinLinesScratch& scratch);
+
 // A black row gap opens at a 0 pixel, continues over every pixel below 255 and
 // closes at the next 255 pixel or the row's end; gaps shorter than 6 become
 // 255, also at the row's ends.

@@ -2,6 +2,7 @@
 #include "tray/log.h"
 #include "tray/main_window.h"
 #include "tray/multi_recog.h"
+#include "tray/recog.h"
 
 #include "qt_print.h"
 #include "stub_client/recorded_run.h"
@@ -87,12 +88,16 @@ TEST_F(MainWindowTest, MenuHoldsItsEntriesInOrder) {
     QStringList texts;
     for (QAction* a : window->trayMenu()->actions())
         texts << a->text();
-    EXPECT_EQ(texts, (QStringList{"Autorun", "Log", "MRecognize", "Empty Task", "About", "Quit"}));
+    EXPECT_EQ(texts, (QStringList{"Autorun", "Log", "Recognize", "MRecognize", "Empty Task",
+                                  "About", "Quit"}));
     EXPECT_TRUE(action("Autorun")->isCheckable());
     EXPECT_FALSE(action("Autorun")->isChecked());
     EXPECT_FALSE(window->batchWindow()->isVisible());
     action("MRecognize")->trigger();
     EXPECT_TRUE(window->batchWindow()->isVisible());
+    EXPECT_FALSE(window->recogWindow()->isVisible());
+    action("Recognize")->trigger();
+    EXPECT_TRUE(window->recogWindow()->isVisible());
 }
 
 TEST_F(MainWindowTest, ALaunchRequestStartsTheClientWithItsFourValues) {

@@ -2,6 +2,8 @@
 
 #include "vision/frame_context.h"
 #include "vision/geometry.h"
+#include "vision/run_length_filters.h"
+#include "vision/binary_template_match.h"
 #include "scoring/tool_path_history.h"
 
 #include <opencv2/imgproc.hpp>
@@ -34,44 +36,6 @@ void fillCorners(cv::Mat& image, int x1, int y1, int x2, int y2) {
 
 cv::Rect grown(const cv::Rect& r, int dx, int dy) {
     return cv::Rect(r.x - dx, r.y - dy, r.width + 2 * dx, r.height + 2 * dy);
-}
-
-// Erases, in `out`, every run of set pixels of `in` longer than `limit`, first
-// along the rows, then along the columns. What stays are thin lines.
-void eraseLongRuns(const cv::Mat& in, cv::Mat& out, int limit) {
-    const int w = in.cols;
-    const int h = in.rows;
-    for (int y = 0; y < h; ++y) {
-        const uchar* src = in.ptr<uchar>(y);
-        uchar* dst = out.ptr<uchar>(y);
-        int start = -1;
-        for (int x = 0; x <= w; ++x) {
-            const bool set = x < w && src[x] == 255;
-            if (set && start < 0) {
-                start = x;
-            } else if (!set && start >= 0) {
-                if (x - start > limit)
-                    std::fill(dst + start, dst + x, uchar(0));
-                start = -1;
-            }
-        }
-    }
-    std::vector<int> start(static_cast<size_t>(w), -1);
-    for (int y = 0; y <= h; ++y) {
-        const uchar* src = y < h ? in.ptr<uchar>(y) : nullptr;
-        for (int x = 0; x < w; ++x) {
-            const bool set = src != nullptr && src[x] == 255;
-            int& s = start[static_cast<size_t>(x)];
-            if (set && s < 0) {
-                s = y;
-            } else if (!set && s >= 0) {
-                if (y - s > limit)
-                    for (int k = s; k < y; ++k)
-                        out.at<uchar>(k, x) = 0;
-                s = -1;
-            }
-        }
-    }
 }
 
 bool pathHasToolRecently(const std::vector<cv::Point>& path, size_t frames) {
@@ -242,12 +206,10 @@ void DetectAllCircle::buildReferenceImage() {
 
 void DetectAllCircle::updateLineImages() {
     const cv::Mat& grey = frameContext->gray;
-    cv::Mat dark;
-    cv::threshold(grey, dark, 80, 255, cv::THRESH_BINARY_INV);
-    cv::Mat thin = dark.clone();
-    eraseLongRuns(dark, thin, static_cast<int>(0.02 * grey.rows));
-    cv::subtract(thin, calibrationEdges, differenceImage);
-    cv::subtract(thin, referenceImage, remainingLines);
+    cv::threshold(grey, darkMask_, 80, 255, cv::THRESH_BINARY_INV);
+    keepThinLines(darkMask_, thinLines_, static_cast<int>(0.02 * grey.rows), thinScratch_);
+    cv::subtract(thinLines_, calibrationEdges, differenceImage);
+    cv::subtract(thinLines_, referenceImage, remainingLines);
 }
 
 bool DetectAllCircle::isCircleGone(const cv::Mat& lines) const {
@@ -405,9 +367,9 @@ void DetectAllCircle::searchPiece(const cv::Rect& t) {
 
 int DetectAllCircle::locatePiece(const cv::Rect& r, const cv::Rect& t, int bottomLimit,
                                  int leftLimit, int rightLimit, cv::Point* centre,
-                                 CutMeasurement* measurement) const {
+                                 CutMeasurement* measurement) {
     const cv::Mat& grey = frameContext->gray;
-    cv::Mat binary;
+    cv::Mat& binary = pieceMask_;
     cv::threshold(grey, binary, 52, 255, cv::THRESH_BINARY_INV);
     const int lastX = binary.cols - 1;
     const int lastY = binary.rows - 1;
@@ -421,21 +383,22 @@ int DetectAllCircle::locatePiece(const cv::Rect& r, const cv::Rect& t, int botto
     return 0;
 }
 
-bool DetectAllCircle::matchRingTemplate(cv::Mat& binary, const cv::Rect& t,
-                                        cv::Point* centre) const {
+bool DetectAllCircle::matchRingTemplate(cv::Mat& binary, const cv::Rect& t, cv::Point* centre) {
     const int d = static_cast<int>(0.15 * t.width);
     fillClipped(binary, grown(t, d, d));
     const cv::Size axes(t.width / 2 - 4, t.height / 2 - 4);
     if (axes.width <= 0 || axes.height <= 0 || t.width > binary.cols || t.height > binary.rows)
         return false;
-    cv::Mat ring(t.height, t.width, CV_8UC1, cv::Scalar(0));
-    cv::ellipse(ring, cv::Point(t.width / 2, t.height / 2), axes, 0.0, 0.0, 360.0, cv::Scalar(255),
-                4);
-    cv::Mat scores;
-    cv::matchTemplate(binary, ring, scores, cv::TM_CCORR_NORMED);
-    double best = 0.0;
+    // The ring depends on T alone, which calibration fixes: it and its
+    // spectrum are made once.
+    if (!ringMatch_ || ringMatch_->templ().size() != t.size()) {
+        cv::Mat ring(t.height, t.width, CV_8UC1, cv::Scalar(0));
+        cv::ellipse(ring, cv::Point(t.width / 2, t.height / 2), axes, 0.0, 0.0, 360.0,
+                    cv::Scalar(255), 4);
+        ringMatch_ = std::make_unique<BinaryTemplateMatch>(ring);
+    }
     cv::Point at;
-    cv::minMaxLoc(scores, nullptr, &best, nullptr, &at);
+    const double best = ringMatch_->best(binary, &at);
     if (!(best >= 0.05))
         return false;
     *centre = at + cv::Point(t.width / 2, t.height / 2);

@@ -5,12 +5,14 @@
 #pragma once
 
 #include "detectors/detect_task.h"
+#include "vision/run_length_filters.h"
 
 #include <opencv2/core.hpp>
 
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <vector>
 
 namespace vc {
@@ -18,6 +20,7 @@ namespace vc {
 class FrameContext;
 class ToolTracker;
 class ToolPathHistory;
+class BinaryTemplateMatch;
 
 // 2-degree sectors around a centre, 1 where a set pixel lies in that direction.
 using SectorArray = std::array<int32_t, 180>;
@@ -111,8 +114,13 @@ private:
     void searchPiece(const cv::Rect& t);
     // Returns 0 when the piece was found, -1 when not.
     int locatePiece(const cv::Rect& r, const cv::Rect& t, int bottomLimit, int leftLimit,
-                    int rightLimit, cv::Point* centre, CutMeasurement* measurement) const;
-    bool matchRingTemplate(cv::Mat& binary, const cv::Rect& t, cv::Point* centre) const;
+                    int rightLimit, cv::Point* centre, CutMeasurement* measurement);
+    bool matchRingTemplate(cv::Mat& binary, const cv::Rect& t, cv::Point* centre);
+
+    std::unique_ptr<BinaryTemplateMatch> ringMatch_;
+    // Images of the per-frame work, kept from frame to frame instead of made anew.
+    cv::Mat darkMask_, thinLines_, pieceMask_;
+    ThinLinesScratch thinScratch_;
 };
 
 }  // namespace vc

@@ -63,8 +63,10 @@ TEST(Recognizer, EveryTaskTypeRunsWithoutItsDetector) {
         if (c.history) {
             EXPECT_EQ(recognizer.history()->size(), 8) << c.task;
         }
-        // The cutting tasks have their detector, made on the first frame.
-        const bool hasDetector = c.task == TASK_CUTTING || c.task == TASK_TWO_CIRCLE;
+        // The peg transfer and the cutting tasks have their detector, made
+        // on the first frame.
+        const bool hasDetector =
+            c.task == TASK_PEG_TRANSFER || c.task == TASK_CUTTING || c.task == TASK_TWO_CIRCLE;
         EXPECT_EQ(recognizer.detectorSet().current() != nullptr, hasDetector) << c.task;
     }
 }

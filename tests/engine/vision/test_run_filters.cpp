@@ -1,6 +1,9 @@
 #include "vision/run_length_filters.h"
 
 #include <gtest/gtest.h>
+#include <opencv2/imgproc.hpp>
+
+#include <random>
 
 namespace {
 
@@ -60,6 +63,67 @@ TEST(RunFilters, RowRunsOfWhite) {
         else
             vc::eraseShortRowRuns(m, c.n);
         EXPECT_EQ(values(m), c.want) << c.what;
+    }
+}
+
+// Thin lines by walking every row and every column: runs of 255 longer than
+// the limit go, a run that ends at the border included.
+cv::Mat thinLinesByWalking(const cv::Mat& in, int limit) {
+    cv::Mat out = in.clone();
+    for (int y = 0; y < in.rows; ++y) {
+        for (int x = 0, start = -1; x <= in.cols; ++x) {
+            const bool set = x < in.cols && in.at<uchar>(y, x) == 255;
+            if (set && start < 0)
+                start = x;
+            if (!set && start >= 0) {
+                if (x - start > limit)
+                    out.row(y).colRange(start, x).setTo(0);
+                start = -1;
+            }
+        }
+    }
+    for (int x = 0; x < in.cols; ++x) {
+        for (int y = 0, start = -1; y <= in.rows; ++y) {
+            const bool set = y < in.rows && in.at<uchar>(y, x) == 255;
+            if (set && start < 0)
+                start = y;
+            if (!set && start >= 0) {
+                if (y - start > limit)
+                    out.col(x).rowRange(start, y).setTo(0);
+                start = -1;
+            }
+        }
+    }
+    return out;
+}
+
+TEST(RunFilters, KeepThinLinesDropsEveryLongRowAndColumnRun) {
+    std::mt19937 random(23);
+    for (const cv::Size size : {cv::Size(1, 1), cv::Size(17, 3), cv::Size(3, 29), cv::Size(64, 48),
+                                cv::Size(213, 120), cv::Size(40, 300)}) {
+        for (int density : {10, 50, 90}) {
+            cv::Mat mask(size, CV_8UC1);
+            for (int y = 0; y < mask.rows; ++y)
+                for (int x = 0; x < mask.cols; ++x)
+                    mask.at<uchar>(y, x) =
+                        std::uniform_int_distribution<int>(0, 99)(random) < density ? 255 : 0;
+            // Lines and blocks, some at the border, over the noise.
+            cv::line(mask, {0, size.height / 2}, {size.width - 1, size.height / 3}, 255, 1);
+            cv::rectangle(mask, cv::Rect(size.width / 3, 0, size.width / 4 + 1, size.height / 2),
+                          255, cv::FILLED);
+            cv::circle(mask, {size.width / 2, size.height / 2}, size.height / 3, 0, 2);
+            // A column set from top to bottom; past 254 the column runs take
+            // another way.
+            mask.col(size.width * 2 / 3).setTo(255);
+            for (int limit : {0, 1, 2, 5, 9, 10, 40, 254, 260}) {
+                cv::Mat thin;
+                vc::ThinLinesScratch scratch;
+                vc::keepThinLines(mask, thin, limit, scratch);
+                const cv::Mat walked = thinLinesByWalking(mask, limit);
+                EXPECT_EQ(cv::countNonZero(thin != walked), 0)
+                    << size << " density " << density << " limit " << limit;
+            }
+        }
     }
 }
 
