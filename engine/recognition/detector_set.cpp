@@ -3,6 +3,7 @@
 #include "detectors/circle/detect_circle.h"
 #include "detectors/detect_task.h"
 #include "detectors/circle/detect_two_circle.h"
+#include "detectors/loop/detect_endo_loop.h"
 #include "detectors/peg/detect_peg_transfer.h"
 
 #include <opencv2/core.hpp>
@@ -12,6 +13,7 @@ namespace vc {
 DetectorSet::DetectorSet() : context_(new FrameContext()) {}
 
 DetectorSet::~DetectorSet() {
+    loop_.reset();
     tracker_.reset();
     circle_.reset();
     peg_.reset();
@@ -42,6 +44,13 @@ int DetectorSet::run(const cv::Mat& frame) {
         runPegTransfer();
     if (exercises_[kFlagCircle])
         runCircle();
+    if (exercises_[kFlagEndoLoop]) {
+        if (!loop_) {
+            loop_.reset(new DetectEndoLoop(context_.get()));
+            current_ = loop_.get();
+        }
+        loop_->processFrame();
+    }
     if (exercises_[kFlagTwoCircle])
         runTwoCircle();
 

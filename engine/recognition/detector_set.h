@@ -15,6 +15,7 @@
 namespace vc {
 
 class DetectAllCircle;
+class DetectEndoLoop;
 class DetectPegTransfer;
 class DetectTask;
 class ToolPathHistory;
@@ -57,6 +58,9 @@ public:
     // first frame of a cutting run.
     DetectAllCircle* circleDetector() { return circle_.get(); }
     const DetectAllCircle* circleDetector() const { return circle_.get(); }
+    // The ligating loop's detector; null before the first frame of a loop run.
+    DetectEndoLoop* loopDetector() { return loop_.get(); }
+    const DetectEndoLoop* loopDetector() const { return loop_.get(); }
     // The peg-transfer detector; null before the first frame of a peg
     // transfer. The referee reads it, and records lost objects in it.
     DetectPegTransfer* pegDetector() { return peg_.get(); }
@@ -75,6 +79,7 @@ private:
     // First, so that it is released after the tracker and the detectors,
     // which point into it.
     std::unique_ptr<FrameContext> context_;
+    std::unique_ptr<DetectEndoLoop> loop_;
     std::unique_ptr<ToolTracker> tracker_;
     std::unique_ptr<DetectAllCircle> circle_;
     std::unique_ptr<DetectPegTransfer> peg_;

@@ -4,6 +4,7 @@
 #include "detectors/circle/detect_all_circle.h"
 #include "detectors/peg/detect_peg_transfer.h"
 #include "detectors/detect_task.h"
+#include "detectors/loop/detect_endo_loop.h"
 
 #include <opencv2/imgproc.hpp>
 
@@ -147,6 +148,23 @@ FrameRecord Recognizer::analyzeFrame(const cv::Mat& frame, int frameNumber, floa
             record.taskStage = circle->cutDone;
             record.precision = circle->precision;
             record.taskFlag = circle->napkinLoose ? 1 : 0;
+        }
+    }
+    if (taskType_ == TASK_ENDO_LOOP) {
+        if (const DetectEndoLoop* loop = detectorSet_->loopDetector()) {
+            record.exerciseReady =
+                loop->calibrationCount >= DetectEndoLoop::kCalibrationFrames ? 1 : 0;
+            record.loopPlaced = loop->loopPlaced ? 1 : 0;
+            record.placement = loop->placement;
+            record.taskFlag = static_cast<uint8_t>(loop->loopFlag);
+            record.threadCut = loop->threadCut ? 1 : 0;
+            // The tracker's next frame learns the instrument kinds anew after
+            // the cut.
+            detectorSet_->tracker()->threadCut = loop->threadCut;
+            if (loop->loopPlaced) {
+                record.leftIsKnotPusher = context.leftToolKind == kToolKindKnotPusher ? 1 : 0;
+                record.rightIsKnotPusher = context.rightToolKind == kToolKindKnotPusher ? 1 : 0;
+            }
         }
     }
     return record;

@@ -1,5 +1,8 @@
 #include "vision/colour_classes.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace vc {
 
 namespace {
@@ -15,16 +18,91 @@ inline bool aboveD(unsigned char a, double factor, unsigned char b) {
     return static_cast<double>(a) > factor * static_cast<double>(b);
 }
 
+// The rules of classes 1-5 and 7: one channel above a factor times each of
+// one or two others, and above a minimum. For whole channel values,
+// a > f * b holds exactly when a > floor(f * b), so each product becomes a
+// table of 256 whole thresholds, formed in the rule's own precision.
+struct RatioRule {
+    int main;           // channel index in BGR order
+    int first, second;  // compared channels; second -1: none
+    double firstFactor, secondFactor;
+    bool firstDouble, secondDouble;
+    int minimum;
+};
+
+void fillThresholds(double factor, bool inDouble, unsigned char* t) {
+    for (int v = 0; v < 256; ++v) {
+        const double product =
+            inDouble ? factor * static_cast<double>(v)
+                     : static_cast<double>(static_cast<float>(factor) * static_cast<float>(v));
+        t[v] = static_cast<unsigned char>(std::min(255.0, std::floor(product)));
+    }
+}
+
+void fillRatioMask(const cv::Mat& colour, cv::Mat& mask, const RatioRule& rule, unsigned char in,
+                   unsigned char out) {
+    unsigned char first[256], second[256];
+    fillThresholds(rule.firstFactor, rule.firstDouble, first);
+    if (rule.second >= 0)
+        fillThresholds(rule.secondFactor, rule.secondDouble, second);
+    else
+        std::fill(second, second + 256, static_cast<unsigned char>(0));
+    const int secondChannel = rule.second >= 0 ? rule.second : rule.first;
+    const unsigned char minimum = static_cast<unsigned char>(rule.minimum);
+    for (int y = 0; y < colour.rows; ++y) {
+        const unsigned char* p = colour.ptr<unsigned char>(y);
+        unsigned char* m = mask.ptr<unsigned char>(y);
+        for (int x = 0; x < colour.cols; ++x, p += 3) {
+            const unsigned char a = p[rule.main];
+            const bool hit =
+                (a > first[p[rule.first]]) & (a > second[p[secondChannel]]) & (a > minimum);
+            m[x] = hit ? in : out;
+        }
+    }
+}
+
+inline bool class1(unsigned char b, unsigned char g, unsigned char r) {
+    return aboveF(g, 1.05f, b) && aboveD(g, 1.15, r) && g > 50;
+}
+inline bool class2(unsigned char b, unsigned char, unsigned char r) {
+    return aboveF(r, 1.4f, b) && r > 100;
+}
+inline bool class3(unsigned char b, unsigned char g, unsigned char r) {
+    return aboveF(r, 1.9f, b) && aboveF(r, 1.9f, g) && r > 50;
+}
+inline bool class4(unsigned char b, unsigned char g, unsigned char r) {
+    return aboveF(r, 1.4f, b) && aboveF(r, 1.4f, g) && r > 100;
+}
+inline bool class5(unsigned char b, unsigned char g, unsigned char r) {
+    return aboveF(r, 1.4f, b) && aboveF(r, 1.4f, g) && r > 50;
+}
+inline bool class6(unsigned char, unsigned char g, unsigned char r) { return r > 110 || g < 50; }
+inline bool class7(unsigned char b, unsigned char g, unsigned char r) {
+    return aboveD(r, 1.2, g) && aboveF(r, 1.2f, b) && r > 100;
+}
+
 bool fillMask(const cv::Mat& colour, cv::Mat& mask, int colourClass, bool inverted) {
     if (colour.type() != CV_8UC3 || mask.type() != CV_8UC1 || mask.size() != colour.size())
         return false;
     const unsigned char in = inverted ? 0 : 255;
     const unsigned char out = inverted ? 255 : 0;
-    for (int y = 0; y < colour.rows; ++y) {
-        const unsigned char* p = colour.ptr<unsigned char>(y);
-        unsigned char* m = mask.ptr<unsigned char>(y);
-        for (int x = 0; x < colour.cols; ++x, p += 3)
-            m[x] = pixelInColourClass(colourClass, p[0], p[1], p[2]) ? in : out;
+    constexpr int B = 0, G = 1, R = 2;
+    switch (colourClass) {
+    case 1: fillRatioMask(colour, mask, {G, B, R, 1.05, 1.15, false, true, 50}, in, out); break;
+    case 2: fillRatioMask(colour, mask, {R, B, -1, 1.4, 0.0, false, false, 100}, in, out); break;
+    case 3: fillRatioMask(colour, mask, {R, B, G, 1.9, 1.9, false, false, 50}, in, out); break;
+    case 4: fillRatioMask(colour, mask, {R, B, G, 1.4, 1.4, false, false, 100}, in, out); break;
+    case 5: fillRatioMask(colour, mask, {R, B, G, 1.4, 1.4, false, false, 50}, in, out); break;
+    case 7: fillRatioMask(colour, mask, {R, G, B, 1.2, 1.2, true, false, 100}, in, out); break;
+    case 6:
+        for (int y = 0; y < colour.rows; ++y) {
+            const unsigned char* p = colour.ptr<unsigned char>(y);
+            unsigned char* m = mask.ptr<unsigned char>(y);
+            for (int x = 0; x < colour.cols; ++x, p += 3)
+                m[x] = class6(p[0], p[1], p[2]) ? in : out;
+        }
+        break;
+    default: mask.setTo(out); break;
     }
     return true;
 }
@@ -33,13 +111,13 @@ bool fillMask(const cv::Mat& colour, cv::Mat& mask, int colourClass, bool invert
 
 bool pixelInColourClass(int colourClass, unsigned char b, unsigned char g, unsigned char r) {
     switch (colourClass) {
-    case 1: return aboveF(g, 1.05f, b) && aboveD(g, 1.15, r) && g > 50;
-    case 2: return aboveF(r, 1.4f, b) && r > 100;
-    case 3: return aboveF(r, 1.9f, b) && aboveF(r, 1.9f, g) && r > 50;
-    case 4: return aboveF(r, 1.4f, b) && aboveF(r, 1.4f, g) && r > 100;
-    case 5: return aboveF(r, 1.4f, b) && aboveF(r, 1.4f, g) && r > 50;
-    case 6: return r > 110 || g < 50;
-    case 7: return aboveD(r, 1.2, g) && aboveF(r, 1.2f, b) && r > 100;
+    case 1: return class1(b, g, r);
+    case 2: return class2(b, g, r);
+    case 3: return class3(b, g, r);
+    case 4: return class4(b, g, r);
+    case 5: return class5(b, g, r);
+    case 6: return class6(b, g, r);
+    case 7: return class7(b, g, r);
     default: return false;
     }
 }

@@ -47,7 +47,8 @@ TEST(Recognizer, EveryTaskTypeRunsWithoutItsDetector) {
             const FrameRecord r = recognizer.analyzeFrame(frame, i, scenes::frameTime(i));
             EXPECT_EQ(r.exerciseReady, c.exerciseReady) << c.task;
             EXPECT_EQ(r.taskStage, 0);
-            EXPECT_EQ(r.taskFlag, 0);
+            // The loop's flag is unset until the loop is followed: 255 in the record.
+            EXPECT_EQ(r.taskFlag, c.task == TASK_ENDO_LOOP ? 255 : 0) << c.task;
             EXPECT_EQ(r.taskStatus, 0);
             if (!c.dark)
                 continue;
@@ -63,10 +64,10 @@ TEST(Recognizer, EveryTaskTypeRunsWithoutItsDetector) {
         if (c.history) {
             EXPECT_EQ(recognizer.history()->size(), 8) << c.task;
         }
-        // The peg transfer and the cutting tasks have their detector, made
-        // on the first frame.
-        const bool hasDetector =
-            c.task == TASK_PEG_TRANSFER || c.task == TASK_CUTTING || c.task == TASK_TWO_CIRCLE;
+        // The peg transfer, the cutting tasks and the loop have their detector,
+        // made on the first frame.
+        const bool hasDetector = c.task == TASK_PEG_TRANSFER || c.task == TASK_CUTTING ||
+                                 c.task == TASK_TWO_CIRCLE || c.task == TASK_ENDO_LOOP;
         EXPECT_EQ(recognizer.detectorSet().current() != nullptr, hasDetector) << c.task;
     }
 }

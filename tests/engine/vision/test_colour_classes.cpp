@@ -198,3 +198,29 @@ TEST(MaskLineTests, FindContourEndsOnLine) {
         EXPECT_EQ(low, c.lower) << c.what;
     }
 }
+
+// The masks are filled by tables of thresholds in place of the per-pixel
+// products: they must agree with the pixel rule on every colour.
+TEST(ColourClasses, MasksAgreeWithThePixelRuleOnEveryColour) {
+    cv::Mat colour(256, 256, CV_8UC3);
+    cv::Mat mask(256, 256, CV_8UC1);
+    for (int r = 0; r < 256; ++r) {
+        for (int b = 0; b < 256; ++b)
+            for (int g = 0; g < 256; ++g)
+                colour.at<cv::Vec3b>(b, g) = {static_cast<unsigned char>(b),
+                                              static_cast<unsigned char>(g),
+                                              static_cast<unsigned char>(r)};
+        for (int cls = 0; cls <= 8; ++cls) {
+            ASSERT_TRUE(vc::makeColorMask(colour, mask, cls));
+            int wrong = 0;
+            for (int b = 0; b < 256; ++b)
+                for (int g = 0; g < 256; ++g) {
+                    const bool in = vc::pixelInColourClass(cls, static_cast<unsigned char>(b),
+                                                           static_cast<unsigned char>(g),
+                                                           static_cast<unsigned char>(r));
+                    wrong += (mask.at<unsigned char>(b, g) == 255) != in;
+                }
+            ASSERT_EQ(wrong, 0) << "class " << cls << ", R = " << r;
+        }
+    }
+}
