@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Fresh-machine entry point.
-#   ./build.sh start   install what is missing, build, start the training client
+#   ./build.sh start   install what is missing, build, start the tray and the client's
+#                      offline chooser (without a display: a demonstration analysis)
 #   ./build.sh test    install what is missing, build, run every test (plain and
 #                      under AddressSanitizer + UndefinedBehaviorSanitizer), and
 #                      the client's thread tests under ThreadSanitizer
@@ -57,10 +58,15 @@ case "${1:-}" in
     start)
         install_missing
         build build -DCMAKE_BUILD_TYPE=RelWithDebInfo
-        if [[ -x build/run/OrvelZethClient ]]; then
-            cd build/run && exec ./OrvelZethClient "${@:2}"
+        if [[ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]]; then
+            # A desktop: the tray in the notification area (it stays when the
+            # client ends; a second tray gives way to the first) and the
+            # client's offline task chooser.
+            (cd build/run && nohup ./OrvelZethTray "$PWD" >/dev/null 2>&1 &)
+            cd build/run && exec ./OrvelZethClient
         fi
-        echo "Built the engine (build/run/libvisioncore.so); the training client is not part of this build yet."
+        # No display: a rendered run analysed by the client without a window.
+        exec build/run/OrvelZethDemo build/demo
         ;;
     test)
         install_missing

@@ -92,8 +92,14 @@ int main(int argc, char** argv) {
     window.setMouseTracking(true);
     if (window.quitRequested())
         return 1;
-    if (mode != StartMode::OfflineChooser && mode == StartMode::Window)
-        window.show();
+    // With two values or more the capture thread draws into this window,
+    // shown only for a training run; the chooser shows itself.
+    if (mode != StartMode::OfflineChooser) {
+        if (mode == StartMode::Window)
+            window.show();
+        if (window.workers())
+            window.workers()->attachWindow(window.display());
+    }
 
     QObject::connect(&window, &Widget::exit, &app, &QCoreApplication::quit);
     CrashReportSender reports(window.settings().SERVICE_URL);

@@ -1,5 +1,7 @@
 #include "platform/crash_handler.h"
 
+#include "platform/fd_write.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -66,19 +68,7 @@ bool join(char* out, size_t room, const char* a, const char* b, const char* c = 
     return true;
 }
 
-void writeAll(int fd, const char* data, size_t size) {
-    while (size > 0) {
-        const ssize_t n = write(fd, data, size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return;
-        data += n;
-        size -= size_t(n);
-    }
-}
-
-void writeText(int fd, const char* text) { writeAll(fd, text, std::strlen(text)); }
+void writeText(int fd, const char* text) { writeAllToFd(fd, text, std::strlen(text)); }
 
 void writeNumber(int fd, long value) {
     char digits[24];
@@ -91,7 +81,7 @@ void writeNumber(int fd, long value) {
     } while (v > 0 && i > 1);
     if (negative)
         digits[--i] = '-';
-    writeAll(fd, digits + i, sizeof digits - size_t(i));
+    writeAllToFd(fd, digits + i, sizeof digits - size_t(i));
 }
 
 const char* signalName(int sig) {
@@ -119,7 +109,7 @@ void copyFile(const char* from, const char* to) {
                 continue;
             if (n <= 0)
                 break;
-            writeAll(out, g_state.copyBuffer, size_t(n));
+            writeAllToFd(out, g_state.copyBuffer, size_t(n));
         }
         close(out);
     }

@@ -1,5 +1,7 @@
 #include "platform/process_start.h"
 
+#include "platform/fd_write.h"
+
 #include <QFile>
 #include <QFileInfo>
 
@@ -33,19 +35,6 @@ struct StartPipe {
     }
 };
 
-void writeAll(int fd, const void* data, size_t size) {
-    const char* p = static_cast<const char*>(data);
-    while (size > 0) {
-        const ssize_t n = write(fd, p, size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return;
-        p += n;
-        size -= static_cast<size_t>(n);
-    }
-}
-
 // Bytes read until `size` or the end of the pipe.
 size_t readAll(int fd, void* data, size_t size) {
     char* p = static_cast<char*>(data);
@@ -64,7 +53,7 @@ size_t readAll(int fd, void* data, size_t size) {
 [[noreturn]] void execChild(int reportFd, const char* program, char* const* argv,
                             const char* folder) {
     const pid_t self = getpid();
-    writeAll(reportFd, &self, sizeof self);
+    writeAllToFd(reportFd, &self, sizeof self);
     // The tray's own signal settings are not the client's.
     struct sigaction standard {};
     standard.sa_handler = SIG_DFL;
@@ -77,7 +66,7 @@ size_t readAll(int fd, void* data, size_t size) {
     if (chdir(folder) == 0)
         execv(program, argv);
     const int error = errno;
-    writeAll(reportFd, &error, sizeof error);
+    writeAllToFd(reportFd, &error, sizeof error);
     _exit(127);
 }
 

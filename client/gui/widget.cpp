@@ -13,6 +13,10 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QSignalBlocker>
+#include <QThread>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QUrl>
@@ -48,6 +52,8 @@ Widget::Widget(const QStringList& arguments, const WidgetEnvironment& environmen
         failStartUp(QStringLiteral("Cann't load icon file"));
         return;
     }
+    if (environment_.makeWorkers)
+        workers_ = environment_.makeWorkers();
     web_ = std::make_unique<WebServiceClient>(settings_.SERVICE_URL, environment_.serviceWait);
     createLogFolder();
 
@@ -56,13 +62,33 @@ Widget::Widget(const QStringList& arguments, const WidgetEnvironment& environmen
         std::fprintf(stderr, "log_arg.txt cannot be written in %s\n",
                      QFile::encodeName(logFolder_).constData());
 
+    if (workers_) {
+        connect(this, &Widget::pauseHover, this,
+                [this] { workers_->setHover(TaskWorkers::Hover::Pause); });
+        connect(this, &Widget::cancelHover, this,
+                [this] { workers_->setHover(TaskWorkers::Hover::Cancel); });
+        connect(this, &Widget::finishHover, this,
+                [this] { workers_->setHover(TaskWorkers::Hover::Finish); });
+        connect(this, &Widget::noHover, this,
+                [this] { workers_->setHover(TaskWorkers::Hover::None); });
+        // The capture thread's failures are shown here, once each.
+        workers_->setFailureHandler([this](const QString& text) { dialogs_->error(this, text); });
+    }
+
     if (launch_.mode == StartMode::OfflineChooser)
         startOffline();
     else
         startOnline();
 }
 
-Widget::~Widget() { offlineTimer_.stop(); }
+Widget::~Widget() {
+    offlineTimer_.stop();
+    if (!quitRequested_ && workers_) {
+        // Nothing listens any more: leaving is what destroys us.
+        const QSignalBlocker quiet(this);
+        stopProcessing();
+    }
+}
 
 QSize Widget::screenSize() const { return QSize(settings_.SCREEN_WIDTH, settings_.SCREEN_HEIGHT); }
 
@@ -118,6 +144,8 @@ void Widget::createLogFolder() {
     if (logFolder_.isEmpty())
         std::fprintf(stderr, "The run's log folder cannot be made under %s\n",
                      QFile::encodeName(platform::userFolder()).constData());
+    if (workers_)
+        workers_->setLogFolder(logFolder_);
 }
 
 bool Widget::checkVersion() {
@@ -201,21 +229,44 @@ void Widget::beginTask() {
     QCursor::setPos(0, 0);
     settings_.WIDTH_OF_SCREEN = std::clamp(settings_.WIDTH_OF_SCREEN, 0.5f, 0.98f);
 
-    // The capture side comes with the capture thread; until then no source opens.
-    const QSize frame;
+    QSize frame;
+    if (workers_) {
+        TaskWorkers::TaskSetup setup;
+        setup.settings = settings_;
+        setup.timeTarget = jsonInt(target_, QStringLiteral("Timetarget"));
+        setup.points = jsonInt(target_, QStringLiteral("Number_of_points"));
+        setup.langTexts = &langTexts_;
+        setup.targetTexts = &targetTexts_;
+        setup.icons = icons_;
+        setup.target = target_;
+        setup.statistics = statistics_;
+        setup.endInfo = endInfo_;
+        workers_->setupTask(setup);
+        frame = workers_->openCapture(&cameraChoice_);
+    }
     if (frame.width() <= 0 || frame.height() <= 0) {
         failStartUp(QStringLiteral("Cann't create capture from CAM"));
         return;
     }
     resize(screenSize());
+    display_.resize(screenSize());
     frameSize_ = QSize(std::max(frame.width(), 1280), std::max(frame.height(), 720));
+    workers_->setFrameSize(frameSize_);
+    for (size_t i = 0; i < buttonRects_.size(); ++i)
+        buttonRects_[i] = workers_->buttonRect(int(i));
+
     setWindowFlags(windowFlags() | Qt::WindowStaysOnTopHint);
     raise();
     activateWindow();
     move(0, 0);
     centerOnScreen();
-    if (settings_.OFFLINE)
+
+    workers_->setRun(runId_, web_.get());
+    startProcessing();
+    if (settings_.OFFLINE) {
         show();
+        workers_->attachWindow(&display_);
+    }
 }
 
 void Widget::centerOnScreen() {
@@ -224,6 +275,167 @@ void Widget::centerOnScreen() {
         placed.moveCenter(screen->geometry().center());
         move(placed.topLeft());
     }
+}
+
+QRect Widget::button(int index) const { return buttonRects_[size_t(index)]; }
+
+void Widget::waitForWorkers(bool recognition) {
+    // The threads never need this one to finish: polling is safe here.
+    while (!workers_->waitStopped()) {}
+    while (recognition && !workers_->recognitionFinished())
+        QThread::msleep(100);
+}
+
+void Widget::startProcessing() {
+    if (!workers_)
+        return;
+    waitForWorkers(false);
+    workers_->openCapture(&cameraChoice_);
+    workers_->startCapture();
+    // One connection for every run: Timer_events runs once per tick.
+    if (!timerConnected_) {
+        connect(&taskTimer_, &QTimer::timeout, this, &Widget::Timer_events);
+        timerConnected_ = true;
+    }
+    taskTimer_.start();
+}
+
+void Widget::stopProcessing() {
+    taskTimer_.stop();
+    if (workers_) {
+        workers_->requestStop();
+        waitForWorkers(true);
+    }
+    emit exit();
+}
+
+void Widget::Timer_events() {
+    eventLoopRuns_ = true;
+    if (!workers_->recordingOk()) {
+        dialogs_->error(this, QStringLiteral("Cann't record video"));
+        stopProcessing();
+        return;
+    }
+    if (!workers_->cameraSupported()) {
+        dialogs_->error(this, QStringLiteral("Your cam not supported"));
+        stopProcessing();
+        return;
+    }
+    if (workers_->ended() && workers_->waitStopped())
+        stopProcessing();
+}
+
+void Widget::mouseMoveEvent(QMouseEvent* event) {
+    if (!workers_)
+        return;
+    const ScreenLayout screen = layout();
+    QRect first, second;
+    // Previews are drawn in frame coordinates: tested there.
+    const bool choosing = workers_->cameraChoiceRects(&first, &second);
+    const QPoint inFrame = screen.toFrame(event->pos());
+    setCursor(choosing && (insideRect(first, inFrame) || insideRect(second, inFrame))
+                  ? Qt::PointingHandCursor
+                  : Qt::ArrowCursor);
+    if (workers_->ended())
+        return;
+    const QPoint inCanvas = screen.toCanvas(event->pos());
+    if (insideRect(button(TaskWorkers::Cancel), inCanvas))
+        emit cancelHover();
+    else if (insideRect(button(TaskWorkers::Pause), inCanvas))
+        emit pauseHover();
+    else if (insideRect(button(TaskWorkers::Finish), inCanvas))
+        emit finishHover();
+    else
+        emit noHover();
+}
+
+void Widget::mousePressEvent(QMouseEvent* event) {
+    if (!workers_ || event->button() != Qt::LeftButton)
+        return;
+    const ScreenLayout screen = layout();
+    const QPoint inCanvas = screen.toCanvas(event->pos());
+    const QPoint inFrame = screen.toFrame(event->pos());
+
+    if (cameraChoice_ == 2 && settings_.CAM_NUMBER == 0) {
+        QRect first = button(TaskWorkers::FirstCamera), second = button(TaskWorkers::SecondCamera);
+        workers_->cameraChoiceRects(&first, &second);
+        for (int camera : {0, 1})
+            if (insideRect(camera == 0 ? first : second, inFrame)) {
+                cameraChoice_ = 1;
+                workers_->selectCamera(camera);
+                return;
+            }
+    }
+
+    if (!workers_->ended()) {
+        if (insideRect(button(TaskWorkers::Cancel), inCanvas)) {
+            emit exit();
+        } else if (insideRect(button(TaskWorkers::StopAndSave), inCanvas)) {
+            if (settings_.EMPTY_TASK) {
+                workers_->requestStop();
+                saveResults();
+                emit exit();
+            }
+        } else if (insideRect(button(TaskWorkers::Pause), inCanvas)) {
+            workers_->setPaused(!workers_->paused());
+        } else if (insideRect(button(TaskWorkers::Finish), inCanvas)) {
+            workers_->requestFinish();
+        }
+    } else {
+        if (insideRect(button(TaskWorkers::Exit), inFrame)) {
+            stopProcessing();
+        } else if (insideRect(button(TaskWorkers::PrintIcon), inFrame)) {
+            workers_->printResults();
+        } else if (insideRect(button(TaskWorkers::StatisticsIcon), inFrame)) {
+            setWindowFlag(Qt::WindowStaysOnTopHint, false);
+            show();
+            dialogs_->openUrl(QUrl(web_->statisticsPageAddress(taskCode_)));
+        } else if (insideRect(button(TaskWorkers::OnceMore), inFrame)) {
+            onceMore();
+        }
+    }
+    setCursor(Qt::ArrowCursor);
+}
+
+void Widget::onceMore() {
+    taskTimer_.stop();
+    workers_->requestStop();
+    waitForWorkers(true);
+    workers_->clearEnded();
+    // Offline runs use no service.
+    if (!settings_.OFFLINE) {
+        const QString address = web_->onceMoreRepeatAddress(settings_.CLIENT_ID, taskCode_);
+        if (!address.isEmpty()) {
+            Network::RequestSender sender(environment_.serviceWait);
+            sender.get(HttpRequest(address));
+        }
+    }
+    createLogFolder();
+    startProcessing();
+}
+
+void Widget::saveResults() {
+    const QString caption = QString::fromUtf8(langTexts_.text("SAVE", 256));
+    const QString suggested =
+        QDir(platform::userFolder())
+            .filePath(makeFileBaseName(QString::fromLocal8Bit(launch_.TaskName)));
+    const QString name = dialogs_->saveFileName(this, caption, suggested);
+    // The capture thread may still be writing the recording (its stop call
+    // to the service can take 35 s): copy only what it has finished.
+    waitForWorkers(false);
+    if (name.isEmpty())
+        return;
+    const QDir folder(logFolder_);
+    // QFile::copy never overwrites an existing target.
+    QFile::copy(folder.filePath(QStringLiteral("video_orvel!zeth_client.avi")),
+                name + QStringLiteral(".avi"));
+    QFile::copy(folder.filePath(QStringLiteral("image_orvelzeth_client.jpg")),
+                name + QStringLiteral(".jpg"));
+}
+
+void Widget::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    display_.paint(painter);
 }
 
 void Widget::keyPressEvent(QKeyEvent* event) {

@@ -6,7 +6,9 @@
 #include "client/core/web_service_client.h"
 #include "client/gui/offline_gui.h"
 #include "client/gui/screen_layout.h"
+#include "client/gui/task_workers.h"
 #include "client/gui/user_dialogs.h"
+#include "client/gui/window_display.h"
 
 #include <QByteArray>
 #include <QImage>
@@ -20,6 +22,7 @@
 #include <QWidget>
 
 #include <array>
+#include <functional>
 #include <memory>
 
 // What the main window works with beside its launch values; the program
@@ -33,6 +36,9 @@ struct WidgetEnvironment {
     qint64 serviceWait = Network::RequestSender::kDefaultMaxWaitTime;
     // Pause between a click in the offline chooser and the choice.
     int chooserDelay = 1000;
+    // Makes the capture and recognition threads; without them no capture
+    // opens and the task cannot begin.
+    std::function<std::unique_ptr<TaskWorkers>()> makeWorkers;
 };
 
 // The client's main window: a frameless, topmost window over the whole
@@ -61,6 +67,9 @@ public:
     int cameraChoice() const { return cameraChoice_; }
     OfflineGUI* offlineChooser() const { return chooser_.data(); }
     ScreenLayout layout() const { return ScreenLayout{screenSize(), frameSize_}; }
+    TaskWorkers* workers() const { return workers_.get(); }
+    WindowDisplay* display() { return &display_; }
+    bool processing() const { return taskTimer_.isActive(); }
 
     // "%s-%s_001" with today's date as yyyyMMdd and `name` with its white
     // space folded: a run between other characters becomes one "_", white
@@ -74,11 +83,19 @@ signals:
     void cancelHover();
     void noHover();
 
+public slots:
+    void startProcessing();
+    void stopProcessing();
+
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private slots:
     void Timer_offline_events();
+    void Timer_events();
 
 private:
     bool readOptions();
@@ -89,6 +106,12 @@ private:
     void startOnline();
     void beginTask();
     void centerOnScreen();
+    void saveResults();
+    void onceMore();
+    // Waits in 100 ms polls until the capture thread, and with `recognition`
+    // the recognition thread too, have finished.
+    void waitForWorkers(bool recognition);
+    QRect button(int index) const;
     // Shows the box, marks the start-up as failed and, once the event loop
     // runs (a task begun from the chooser), ends the program.
     void failStartUp(const QString& text);
@@ -104,6 +127,8 @@ private:
     KeyValueFile langTexts_;
     KeyValueFile targetTexts_;
     std::unique_ptr<WebServiceClient> web_;
+    std::unique_ptr<TaskWorkers> workers_;
+    WindowDisplay display_{this};
     QByteArray optionsTaskName_;
     LaunchValues launch_;
     QJsonObject target_;
@@ -118,6 +143,7 @@ private:
     QByteArray runId_;
     bool quitRequested_ = false;
     bool eventLoopRuns_ = false;
+    bool timerConnected_ = false;
     int cameraChoice_ = 1;
     int taskCode_ = 0;
     QSize frameSize_;

@@ -1,10 +1,7 @@
 // The main window's start-up against the local test service: the order of
 // the service calls, what each answer sets, and every failure with its box.
-#include "client/gui/widget.h"
 #include "tests/client/gui/mouse.h"
-#include "tests/client/gui/recording_dialogs.h"
-#include "tests/support/client_workdir.h"
-#include "tests/support/test_http_service.h"
+#include "tests/client/gui/widget_test_base.h"
 
 #include <QDate>
 #include <QDir>
@@ -22,42 +19,25 @@ QByteArray readAll(const QString& path) {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-class WidgetStart : public ::testing::Test {
+class WidgetStart : public WidgetTestBase {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(service.listening());
-        ASSERT_TRUE(user.isValid());
-        qputenv("ORVEL_USER_DIR", user.path().toLocal8Bit());
-        workdir = std::make_unique<ClientWorkdir>(service.baseAddress());
-        ASSERT_TRUE(workdir->valid());
-        service.answer("/setup/version", "1.0");
-        service.answer("/add_orvel/runtask/start/7/1/", "RUN42");
+        WidgetTestBase::SetUp();
         service.answer("/add_orvel/target/7/1/",
                        R"([{"Timelimit":"300","Timetarget":"48","Number_of_points":"100"}])");
         service.answer("/add_orvel/stat/7/1/", R"([{"attempt":"1","time":"50"}])");
         service.answer("/add_orvel/endinfo/7/1/", R"({"lang":"rus","task":"Pegs"})");
         service.answer("/add_orvel/cam/7/", R"([{"current_cam_no":"2"}])");
     }
-    void TearDown() override { qunsetenv("ORVEL_USER_DIR"); }
 
     std::unique_ptr<Widget> start(const QStringList& values) {
-        WidgetEnvironment environment;
-        environment.folder = workdir->path();
-        environment.dialogs = &dialogs;
-        environment.serviceWait = 1000;
-        environment.chooserDelay = 0;
         return std::make_unique<Widget>(QStringList{QStringLiteral("OrvelZethClient")} + values,
-                                        environment);
+                                        environment());
     }
     static QStringList training(const QString& code = QStringLiteral("1")) {
         return {QStringLiteral("Peg  transfer 1"), code, QStringLiteral("7"),
                 QStringLiteral("Bob")};
     }
-
-    TestHttpService service;
-    QTemporaryDir user;
-    std::unique_ptr<ClientWorkdir> workdir;
-    RecordingDialogs dialogs;
 };
 
 TEST_F(WidgetStart, OnlineStartCallsTheServiceInOrderAndKeepsItsAnswers) {
