@@ -146,6 +146,10 @@ std::optional<VideoResult> analyseVideo(const QByteArray& path, const EngineLibr
                                    " frames: ") +
                               QByteArray(e.what()).simplified() + "\n";
                     break;
+                } catch (...) {
+                    outcome = line("ERROR_MSG=Video unreadable after ", QByteArray::number(counter),
+                                   " frames\n");
+                    break;
                 }
                 if (read) {
                     if (!sizeReported)
@@ -202,6 +206,10 @@ std::optional<VideoResult> analyseVideo(const QByteArray& path, const EngineLibr
         // ends with what was found so far.
         text.closeExceptions();
         text.append(line("ERROR_MSG=Analysis failed: ", QByteArray(e.what()).simplified()));
+    } catch (...) {
+        // Nothing may leave the worker's thread: that would end the tray.
+        text.closeExceptions();
+        text.append("ERROR_MSG=Analysis failed\n");
     }
     result.text = text.text();
     return result;

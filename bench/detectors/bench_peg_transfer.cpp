@@ -1,9 +1,7 @@
-// The peg transfer on drawn frames, on one core: the peg detector alone while
-// it locates the board and once the board is locked, and the whole task-1
-// frame step (context, tracker, detector, referee) through the recogniser.
+// The peg detector alone on drawn frames, on one core: while it locates the
+// board, and once the board is locked. The whole task-1 run (tracker,
+// detector, referee, scoring) is the peg-transfer row of the task table.
 #include "detectors/peg/detect_peg_transfer.h"
-#include "recognition/recognizer.h"
-#include "scoring/recog_server.h"
 #include "vision/frame_context.h"
 #include "scenes/peg_board_scene.h"
 
@@ -73,26 +71,5 @@ void BM_PegDetectorLocked(benchmark::State& state) {
     reportFps(state);
 }
 BENCHMARK(BM_PegDetectorLocked);
-
-// Whole frames of task 1: the context update, the tracker, the detector and
-// the record, with the scoring server after it.
-void BM_PegTransferFrameStep(benchmark::State& state) {
-    const SingleThreaded oneCore;
-    const std::vector<cv::Mat> frames = boardFrames(8);
-    vc::Recognizer recognizer(TASK_PEG_TRANSFER, 3);
-    vc::RecogServer server(TASK_PEG_TRANSFER);
-    int i = 0;
-    for (; i < 40; ++i)
-        server.evaluate(recognizer.analyzeFrame(frames[static_cast<size_t>(i) % frames.size()], i,
-                                                scenes::frameTime(i)));
-    for (auto _ : state) {
-        const FrameRecord r = recognizer.analyzeFrame(
-            frames[static_cast<size_t>(i) % frames.size()], i, scenes::frameTime(i));
-        benchmark::DoNotOptimize(server.evaluate(r));
-        ++i;
-    }
-    reportFps(state);
-}
-BENCHMARK(BM_PegTransferFrameStep);
 
 }  // namespace

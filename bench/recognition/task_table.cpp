@@ -14,6 +14,8 @@
 #include "recognition/recognizer.h"
 #include "scenes/circle_scene.h"
 #include "scenes/generic_task_scene.h"
+#include "scenes/loop_scene.h"
+#include "scenes/peg_storyboard.h"
 #include "scoring/recog_server.h"
 
 #include <benchmark/benchmark.h>
@@ -95,6 +97,71 @@ Storyboard genericRun() {
     return s;
 }
 
+// The peg transfer's storyboard of the tests: a transfer with a hand-over,
+// the rest of the objects moved while the instruments are away, success once
+// they have been gone for 10 s.
+Storyboard pegTransferRun() {
+    auto board = std::make_shared<scenes::PegStoryboard>(scenes::pegTransferRun());
+    auto last = std::make_shared<cv::Mat>();
+    Storyboard s;
+    s.frames = board->frameCount();
+    s.frame = [board, last](int i) -> const cv::Mat& {
+        *last = board->frame(i);
+        return *last;
+    };
+    s.kinds = {"board only", "instruments", "carrying", "instruments gone"};
+    s.kindOf = [board](int i) {
+        const scenes::PegStoryFrame& f = board->state(i);
+        if (f.carrying)
+            return 2;
+        if (f.left.present || f.right.present)
+            return 1;
+        return i < 40 ? 0 : 3;
+    };
+    return s;
+}
+
+// The ligating-loop storyboard of the tests: calibration, the knot pusher at
+// work, the loop tied and still (the cut tests run on every frame), the
+// scissors, the cut thread, the scissors again, the still wait and the
+// measurement, then success.
+Storyboard loopRun() {
+    const scenes::LoopScript script;
+    auto scene = std::make_shared<scenes::LoopScene>(script);
+    auto cache = std::make_shared<std::map<std::tuple<int, bool, bool, bool>, cv::Mat>>();
+    Storyboard s;
+    s.frames = 1120;  // start, cut at 860, measured at 1031, success at about 1090
+    s.frame = [scene, cache](int i) -> const cv::Mat& {
+        const auto key = std::make_tuple(scene->pusherInView(i) ? i % 4 : -1,
+                                         scene->scissorsInView(i), scene->tied(i), scene->cut(i));
+        auto it = cache->find(key);
+        if (it == cache->end())
+            it = cache->emplace(key, scene->frame(i)).first;
+        return it->second;
+    };
+    s.kinds = {"calibration",      "pusher, loop not followed",
+               "pusher, followed", "tied and still: cut tests",
+               "scissors",         "cut thread",
+               "still wait",       "placed"};
+    s.kindOf = [script](int i) {
+        if (i < script.pusherFrom)
+            return 0;
+        if (i < 600)
+            return 1;
+        if (i < script.tiedFrom)
+            return 2;
+        if (i < script.scissorsFrom)
+            return 3;
+        if (i < script.cutFrom || (i >= script.scissorsAgainFrom && i < script.scissorsAgainUntil))
+            return 4;
+        if (i < script.scissorsAgainFrom)
+            return 5;
+        // Measured on the 150th still frame after the scissors left.
+        return i < script.scissorsAgainUntil + 150 ? 6 : 7;
+    };
+    return s;
+}
+
 struct SingleThreaded {
     SingleThreaded() : before(cv::getNumThreads()) { cv::setNumThreads(1); }
     ~SingleThreaded() { cv::setNumThreads(before); }
@@ -161,8 +228,10 @@ void runRow(benchmark::State& state, const TaskRow* row) {
 }
 
 const TaskRow kTaskRows[] = {
+    {TASK_PEG_TRANSFER, pegTransferRun},
     {TASK_CUTTING, [] { return cuttingRun(TASK_CUTTING); }},
     {TASK_TWO_CIRCLE, [] { return cuttingRun(TASK_TWO_CIRCLE); }},
+    {TASK_ENDO_LOOP, loopRun},
     {TASK_TEMPLATE, genericRun},
 };
 

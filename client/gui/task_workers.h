@@ -2,6 +2,7 @@
 
 #include "client/core/key_value_file.h"
 #include "client/core/task_settings.h"
+#include "client/gui/screen_layout.h"
 
 #include <QByteArray>
 #include <QImage>
@@ -63,6 +64,8 @@ public:
     virtual QSize openCapture(int* cameraChoice) = 0;
     virtual void setFrameSize(const QSize& size) = 0;
     virtual QRect buttonRect(int index) const = 0;
+    // Where the canvas and the frame in it lie on the screen, as drawn.
+    virtual ScreenLayout layout() const = 0;
     // The camera previews where they are drawn, while the choice is up.
     virtual bool cameraChoiceRects(QRect* first, QRect* second) const = 0;
     virtual void setRun(const QByteArray& runId, WebServiceClient* service) = 0;

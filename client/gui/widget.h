@@ -66,7 +66,10 @@ public:
     const QJsonObject& endInfo() const { return endInfo_; }
     int cameraChoice() const { return cameraChoice_; }
     OfflineGUI* offlineChooser() const { return chooser_.data(); }
-    ScreenLayout layout() const { return ScreenLayout{screenSize(), frameSize_}; }
+    // The layout the capture thread draws with; hit tests use the same.
+    ScreenLayout layout() const {
+        return workers_ ? workers_->layout() : ScreenLayout{screenSize(), frameSize_};
+    }
     TaskWorkers* workers() const { return workers_.get(); }
     WindowDisplay* display() { return &display_; }
     bool processing() const { return taskTimer_.isActive(); }

@@ -3,6 +3,7 @@
 #include "scoring/tool_path_history.h"
 #include "detectors/circle/detect_all_circle.h"
 #include "detectors/peg/detect_peg_transfer.h"
+#include "detectors/peg/peg_transfer_judge.h"
 #include "detectors/detect_task.h"
 #include "detectors/loop/detect_endo_loop.h"
 
@@ -47,10 +48,15 @@ Recognizer::Recognizer(int taskType, int flags)
         history_.reset(new ToolPathHistory());
         detectorSet_->setHistory(history_.get());
     }
+    if (taskType == TASK_PEG_TRANSFER) {
+        judge_.reset(new PegTransferJudge());
+        judge_->history = history_.get();
+    }
 }
 
-// The detectors may hold the history; they go first.
+// The detectors and the referee may hold the history; they go first.
 Recognizer::~Recognizer() {
+    judge_.reset();
     detectorSet_.reset();
     history_.reset();
 }
@@ -133,10 +139,8 @@ FrameRecord Recognizer::analyzeFrame(const cv::Mat& frame, int frameNumber, floa
     default: break;
     }
 
-    if (taskType_ == TASK_PEG_TRANSFER) {
-        if (const DetectPegTransfer* peg = detectorSet_->pegDetector())
-            record.exerciseReady = peg->boardLocked() ? 1 : 0;
-    }
+    if (taskType_ == TASK_PEG_TRANSFER)
+        recordPegTransfer(record, frameNumber, seconds);
 
     if (taskType_ == TASK_CUTTING || taskType_ == TASK_TWO_CIRCLE) {
         if (DetectAllCircle* circle = detectorSet_->circleDetector()) {
@@ -168,6 +172,36 @@ FrameRecord Recognizer::analyzeFrame(const cv::Mat& frame, int frameNumber, floa
         }
     }
     return record;
+}
+
+void Recognizer::recordPegTransfer(FrameRecord& record, int frameNumber, float seconds) {
+    DetectPegTransfer* peg = detectorSet_->pegDetector();
+    if (!peg)
+        return;
+    PegTransferJudge& judge = *judge_;
+    judge.detector = peg;
+    record.exerciseReady = peg->boardLocked() ? 1 : 0;
+    if (record.exerciseReady && !record.toolsReady)
+        judge.detectStartSide();
+    if (!record.toolsReady)
+        return;
+    record.taskFlag = static_cast<uint8_t>(judge.activeSide());
+    // Each text of the referee is handed on in one frame only.
+    setMessage(judge.statusText);
+    judge.clearStatusText();
+    const bool idle = history_->toolsIdle();
+    record.toolsIdle = idle ? 1 : 0;
+    judge.update(frameNumber, idle, seconds);
+    record.taskStage = judge.phase > 0 ? 1 : 0;
+    if (judge.phase >= PegTransferJudge::kDone)
+        record.toolsIdle = 0;
+    if (judge.finished) {
+        record.taskStage += 10;
+        if (judge.status > 0)
+            record.taskStatus = judge.status;
+        record.penaltyCount = static_cast<uint16_t>(judge.penaltyCount);
+        record.falls = static_cast<uint8_t>(judge.falls);
+    }
 }
 
 }  // namespace vc

@@ -14,6 +14,7 @@
 
 namespace vc {
 
+class PegTransferJudge;
 class ToolPathHistory;
 
 // The frame's instruments as the tracker found them; a side counts only when
@@ -53,13 +54,18 @@ public:
     const ToolPathHistory* history() const { return history_.get(); }
     // The detectors are reached through here by the status drawing.
     const DetectorSet& detectorSet() const { return *detectorSet_; }
+    // The peg-transfer referee; null for every other task type.
+    const PegTransferJudge* judge() const { return judge_.get(); }
 
 private:
+    void recordPegTransfer(FrameRecord& record, int frameNumber, float seconds);
+
     std::unique_ptr<DetectorSet> detectorSet_;
     char message_[kMessageSize] = {};
     int taskType_;
     ToolSample lastSample_{};
     std::unique_ptr<ToolPathHistory> history_;
+    std::unique_ptr<PegTransferJudge> judge_;
     float taskParameter_ = 0.0f;
 };
 

@@ -1,5 +1,7 @@
 #include "vision/colour_classes.h"
 
+#include <opencv2/core/hal/intrin.hpp>
+
 #include <algorithm>
 #include <cmath>
 
@@ -39,6 +41,67 @@ void fillThresholds(double factor, bool inDouble, unsigned char* t) {
     }
 }
 
+#if CV_SIMD128
+struct WholeRatio {
+    int numerator = 0, denominator = 0;
+};
+
+// The single-precision factors whose products compare exactly as whole
+// ratios: for every pair of channel values a and b, a > 1.4f b holds exactly
+// when 5a > 7b, and likewise for 1.9f as 19/10 and 1.2f as 6/5 (the colour
+// tests check every colour). 1.05f has no such ratio.
+WholeRatio wholeRatioOf(double factor, bool inDouble) {
+    if (inDouble)
+        return {};
+    const float f = static_cast<float>(factor);
+    if (f == 1.4f)
+        return {7, 5};
+    if (f == 1.9f)
+        return {19, 10};
+    if (f == 1.2f)
+        return {6, 5};
+    return {};
+}
+
+// Sixteen pixels at a time, for rules made of whole ratios alone. Returns the
+// number of pixels done (0 for any other rule); the caller does the rest.
+int fillRatioRowSimd(const unsigned char* p, unsigned char* m, int width, const RatioRule& rule,
+                     unsigned char in) {
+    using namespace cv;
+    const WholeRatio r1 = wholeRatioOf(rule.firstFactor, rule.firstDouble);
+    const bool two = rule.second >= 0;
+    const WholeRatio r2 = two ? wholeRatioOf(rule.secondFactor, rule.secondDouble) : r1;
+    if (r1.numerator == 0 || r2.numerator == 0)
+        return 0;
+    const v_uint16x8 p1 = v_setall_u16(static_cast<ushort>(r1.numerator));
+    const v_uint16x8 q1 = v_setall_u16(static_cast<ushort>(r1.denominator));
+    const v_uint16x8 p2 = v_setall_u16(static_cast<ushort>(r2.numerator));
+    const v_uint16x8 q2 = v_setall_u16(static_cast<ushort>(r2.denominator));
+    const v_uint8x16 minimum = v_setall_u8(static_cast<uchar>(rule.minimum));
+    const int secondChannel = two ? rule.second : rule.first;
+    int x = 0;
+    for (; x + 16 <= width; x += 16, p += 48) {
+        v_uint8x16 ch[3];
+        v_load_deinterleave(p, ch[0], ch[1], ch[2]);
+        v_uint16x8 a[2], b[2], c[2];
+        v_expand(ch[rule.main], a[0], a[1]);
+        v_expand(ch[rule.first], b[0], b[1]);
+        v_expand(ch[secondChannel], c[0], c[1]);
+        v_uint16x8 hit[2];
+        for (int k = 0; k < 2; ++k) {
+            hit[k] = v_mul_wrap(q1, a[k]) > v_mul_wrap(p1, b[k]);
+            if (two)
+                hit[k] = hit[k] & (v_mul_wrap(q2, a[k]) > v_mul_wrap(p2, c[k]));
+        }
+        v_uint8x16 result = v_pack_b(hit[0], hit[1]) & (ch[rule.main] > minimum);
+        if (in == 0)
+            result = ~result;
+        v_store(m + x, result);
+    }
+    return x;
+}
+#endif
+
 void fillRatioMask(const cv::Mat& colour, cv::Mat& mask, const RatioRule& rule, unsigned char in,
                    unsigned char out) {
     unsigned char first[256], second[256];
@@ -52,7 +115,12 @@ void fillRatioMask(const cv::Mat& colour, cv::Mat& mask, const RatioRule& rule, 
     for (int y = 0; y < colour.rows; ++y) {
         const unsigned char* p = colour.ptr<unsigned char>(y);
         unsigned char* m = mask.ptr<unsigned char>(y);
-        for (int x = 0; x < colour.cols; ++x, p += 3) {
+        int x = 0;
+#if CV_SIMD128
+        x = fillRatioRowSimd(p, m, colour.cols, rule, in);
+        p += 3 * x;
+#endif
+        for (; x < colour.cols; ++x, p += 3) {
             const unsigned char a = p[rule.main];
             const bool hit =
                 (a > first[p[rule.first]]) & (a > second[p[secondChannel]]) & (a > minimum);

@@ -29,6 +29,7 @@ public:
     }
     void setFrameSize(const QSize& size) override { announced = size; }
     QRect buttonRect(int index) const override { return rects[index]; }
+    ScreenLayout layout() const override { return ScreenLayout{screen, announced}; }
     bool cameraChoiceRects(QRect* first, QRect* second) const override {
         if (!choiceShown)
             return false;
@@ -99,6 +100,7 @@ public:
         endedClears = 0;
     bool stopRequested = false;
     QSize announced;
+    QSize screen{800, 600};  // the offscreen platform's screen
     QByteArray runId;
     WebServiceClient* service = nullptr;
     WindowDisplay* display = nullptr;

@@ -47,8 +47,12 @@ TEST(Recognizer, EveryTaskTypeRunsWithoutItsDetector) {
             const FrameRecord r = recognizer.analyzeFrame(frame, i, scenes::frameTime(i));
             EXPECT_EQ(r.exerciseReady, c.exerciseReady) << c.task;
             EXPECT_EQ(r.taskStage, 0);
-            // The loop's flag is unset until the loop is followed: 255 in the record.
-            EXPECT_EQ(r.taskFlag, c.task == TASK_ENDO_LOOP ? 255 : 0) << c.task;
+            // Flags without a value: the loop's until the loop is followed,
+            // the peg transfer's active side once its referee runs without a
+            // board (-1); both read 255 in the record.
+            const bool unset =
+                c.task == TASK_ENDO_LOOP || (c.task == TASK_PEG_TRANSFER && r.toolsReady);
+            EXPECT_EQ(r.taskFlag, unset ? 255 : 0) << c.task;
             EXPECT_EQ(r.taskStatus, 0);
             if (!c.dark)
                 continue;

@@ -67,6 +67,11 @@ TEST(BinaryTemplateMatch, ScoresAsTheLibraryDoes) {
             for (int k = any(0, 4); k > 0; --k)
                 cv::line(image, {any(0, 853), any(0, 479)}, {any(0, 853), any(0, 479)},
                          cv::Scalar(255), any(1, 3));
+            // Every other round a large dark area as well: so many set pixels
+            // that they are correlated through the spectrum, not one by one.
+            if (round % 2 == 1)
+                cv::rectangle(image, cv::Rect(any(0, 600), any(0, 300), 250, 170), cv::Scalar(255),
+                              cv::FILLED);
             expectLikeTheLibrary(match, image, "round " + std::to_string(round));
         }
     }

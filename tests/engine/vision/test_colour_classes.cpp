@@ -199,11 +199,12 @@ TEST(MaskLineTests, FindContourEndsOnLine) {
     }
 }
 
-// The masks are filled by tables of thresholds in place of the per-pixel
-// products: they must agree with the pixel rule on every colour.
+// The masks are filled by tables of thresholds, or sixteen pixels at a time
+// by whole ratios, in place of the per-pixel products: they must agree with
+// the pixel rule on every colour.
 TEST(ColourClasses, MasksAgreeWithThePixelRuleOnEveryColour) {
     cv::Mat colour(256, 256, CV_8UC3);
-    cv::Mat mask(256, 256, CV_8UC1);
+    cv::Mat mask(256, 256, CV_8UC1), inverse(256, 256, CV_8UC1);
     for (int r = 0; r < 256; ++r) {
         for (int b = 0; b < 256; ++b)
             for (int g = 0; g < 256; ++g)
@@ -212,6 +213,7 @@ TEST(ColourClasses, MasksAgreeWithThePixelRuleOnEveryColour) {
                                               static_cast<unsigned char>(r)};
         for (int cls = 0; cls <= 8; ++cls) {
             ASSERT_TRUE(vc::makeColorMask(colour, mask, cls));
+            ASSERT_TRUE(vc::makeColorMaskInv(colour, inverse, cls));
             int wrong = 0;
             for (int b = 0; b < 256; ++b)
                 for (int g = 0; g < 256; ++g) {
@@ -219,6 +221,7 @@ TEST(ColourClasses, MasksAgreeWithThePixelRuleOnEveryColour) {
                                                            static_cast<unsigned char>(g),
                                                            static_cast<unsigned char>(r));
                     wrong += (mask.at<unsigned char>(b, g) == 255) != in;
+                    wrong += (inverse.at<unsigned char>(b, g) == 0) != in;
                 }
             ASSERT_EQ(wrong, 0) << "class " << cls << ", R = " << r;
         }

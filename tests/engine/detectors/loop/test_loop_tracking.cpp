@@ -85,6 +85,24 @@ TEST(LoopTracking, MovingFramesAreNotFollowed) {
     EXPECT_TRUE(rig.detector.threadCut);
 }
 
+// The knot pusher at the target: the trainee is still tying, so for ten
+// frames after its tip was there nothing is judged, the flag included.
+TEST(LoopTracking, KnotPusherAtTheTargetHoldsTheTests) {
+    LoopRig rig;
+    following(rig);
+    rig.setKinds(kToolKindKnotPusher, kToolKindUnknown);
+    rig.feed(frames().cutThread, cv::Point(430, 300));
+    for (int i = 0; i < 9; ++i) {
+        rig.feed(frames().cutThread);
+        ASSERT_FALSE(rig.detector.threadCut) << "frame " << i;
+    }
+    EXPECT_EQ(rig.detector.loopFlag, DetectEndoLoop::kFlagUnset);
+    EXPECT_EQ(trueVotes(rig.detector), 10);
+    rig.feed(frames().cutThread);
+    EXPECT_TRUE(rig.detector.threadCut);
+    EXPECT_EQ(rig.detector.loopFlag, DetectEndoLoop::kFlagPusherNear);
+}
+
 struct FlagCase {
     const char* name;
     int leftKind, rightKind;
