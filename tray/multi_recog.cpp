@@ -13,6 +13,8 @@
 #include <QSpinBox>
 #include <QThread>
 #include <QTimer>
+#include <opencv2/core/utility.hpp>
+#include <opencv2/core/utility.hpp>
 
 multi_recog::multi_recog(const QString& engineLibrary, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -119,6 +121,9 @@ void multi_recog::startBatch(const QString& folder) {
         append(QStringLiteral("Failed file: ") + name + '\n');
     videoCount_ = static_cast<int>(listing.names.size());
 
+    // One core per worker: the workers are the batch's parallelism, and
+    // OpenCV's own threads would only compete with them.
+    cv::setNumThreads(1);
     for (const QByteArrayList& list :
          splitFilesForThreads(folder, listing.names, spinBox_->value())) {
         auto* worker = new recog_thread(list, engineLibrary_);

@@ -11,15 +11,40 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <opencv2/core/utility.hpp>
 #include <opencv2/videoio.hpp>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
+
+#include <sys/resource.h>
 
 namespace {
 
 constexpr int kVideos = 8;
 constexpr int kFramesPerVideo = 300;  // calibration, then the instrument in view
+
+// CPU seconds of the whole process (every thread) so far: on a busy machine
+// the CPU time per frame still tells whether the workers get in each other's
+// way, where the wall-clock rate only tells how many cores were free.
+double processCpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    auto seconds = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// As the batch window runs its workers: one core each.
+struct SingleThreaded {
+    SingleThreaded() : before(cv::getNumThreads()) { cv::setNumThreads(1); }
+    ~SingleThreaded() { cv::setNumThreads(before); }
+    int before;
+};
+
+void reportCpuPerFrame(benchmark::State& state, double cpuSeconds, long long frames) {
+    state.counters["cpu ms/frame"] = frames > 0 ? 1000.0 * cpuSeconds / frames : 0.0;
+}
 
 // The videos, written once as the client records them (DIV3 AVI), in a
 // folder that goes when the program ends.
@@ -56,6 +81,7 @@ const BatchVideos& videos() {
 void BM_DecodeOnly(benchmark::State& state) {
     const BatchVideos& v = videos();
     long long frames = 0;
+    const double cpuBefore = processCpuSeconds();
     for (auto _ : state) {
         for (const QString& name : v.names) {
             cv::VideoCapture capture(QFile::encodeName(QDir(v.path()).filePath(name)).toStdString(),
@@ -65,31 +91,37 @@ void BM_DecodeOnly(benchmark::State& state) {
                 ++frames;
         }
     }
+    reportCpuPerFrame(state, processCpuSeconds() - cpuBefore, frames);
     state.counters["fps"] =
         benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
 }
 
-// The engine alone on the same frames kept in memory, as a worker feeds it
-// for one video (its frames, then the last one 300 times more): what is left
-// when neither decoding nor the worker's own steps cost anything.
+// The engine alone on the frames of one video, decoded beforehand, as a
+// worker feeds it (its frames, then the last one 300 times more): the worker
+// without decoding and without its own steps.
 void BM_EngineOnly(benchmark::State& state) {
-    scenes::CircleCutScript script;
-    script.task = 2;
-    const scenes::CircleCutScene scene(script);
-    const cv::Mat empty = scene.frame(0);
-    const cv::Mat working = scene.frame(script.toolsFrom);
+    const SingleThreaded oneCore;
+    const BatchVideos& v = videos();
+    std::vector<cv::Mat> decoded;
+    cv::VideoCapture capture(
+        QFile::encodeName(QDir(v.path()).filePath(v.names.first())).toStdString(), cv::CAP_FFMPEG);
+    for (cv::Mat frame; capture.read(frame);)
+        decoded.push_back(frame.clone());
     long long frames = 0;
+    const double cpuBefore = processCpuSeconds();
     for (auto _ : state) {
         vc::Recognizer recognizer(2, 3);
         recognizer.setTaskParameter(400.0f);
         vc::RecogServer server(2);
         float seconds = 0.0f;
-        for (int i = 0; i < kFramesPerVideo + 300; ++i, ++frames) {
-            const cv::Mat& frame = i < script.toolsFrom ? empty : working;
+        const int count = static_cast<int>(decoded.size());
+        for (int i = 0; i < count + 300; ++i, ++frames) {
+            const cv::Mat& frame = decoded[static_cast<size_t>(std::min(i, count - 1))];
             benchmark::DoNotOptimize(server.evaluate(recognizer.analyzeFrame(frame, i, seconds)));
             seconds += 1.0f / 30.0f;
         }
     }
+    reportCpuPerFrame(state, processCpuSeconds() - cpuBefore, frames);
     state.counters["fps"] =
         benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
 }
@@ -98,9 +130,11 @@ void BM_EngineOnly(benchmark::State& state) {
 // final code comes in these videos): "fps" counts every analysed frame, "read
 // fps" the frames decoded from the files.
 void BM_BatchWorkers(benchmark::State& state) {
+    const SingleThreaded oneCore;
     const BatchVideos& v = videos();
     const int workers = static_cast<int>(state.range(0));
     long long analysed = 0, read = 0;
+    const double cpuBefore = processCpuSeconds();
     for (auto _ : state) {
         std::vector<std::unique_ptr<recog_thread>> threads;
         for (const QByteArrayList& list : splitFilesForThreads(v.path(), v.names, workers))
@@ -115,6 +149,7 @@ void BM_BatchWorkers(benchmark::State& state) {
         }
         read += static_cast<long long>(v.names.size()) * kFramesPerVideo;
     }
+    reportCpuPerFrame(state, processCpuSeconds() - cpuBefore, analysed);
     state.counters["fps"] =
         benchmark::Counter(static_cast<double>(analysed), benchmark::Counter::kIsRate);
     state.counters["read fps"] =

@@ -1,6 +1,7 @@
 #include "scoring/tool_path_history.h"
 
 #include "scoring/tool_side.h"
+#include "vision/geometry.h"
 
 #include <algorithm>
 #include <climits>
@@ -212,6 +213,24 @@ bool ToolPathHistory::lastKnownLeft(cv::Point& tip, cv::Point& up, float& width,
 bool ToolPathHistory::lastKnownRight(cv::Point& tip, cv::Point& up, float& width, float span,
                                      float now) const {
     return lastKnown(false, tip, up, width, span, now);
+}
+
+void ToolPathHistory::distanceToToolAxes(int index, float& left, float& right, float x,
+                                         float y) const {
+    left = right = -1.0f;
+    if (index < 0 || index >= size())
+        return;
+    const ToolSample& s = smoothed()[static_cast<size_t>(index)];
+    auto distance = [&](int tipX, int tipY, int upX, int upY) {
+        const LineEquation axis =
+            lineThroughPoints(static_cast<float>(tipX), static_cast<float>(tipY),
+                              static_cast<float>(upX), static_cast<float>(upY));
+        return pointLineDistance(axis, x, y);
+    };
+    if (s.leftToolTipX != 0)
+        left = distance(s.leftToolTipX, s.leftToolTipY, s.upLeftToolTipX, s.upLeftToolTipY);
+    if (s.rightToolTipX != 0)
+        right = distance(s.rightToolTipX, s.rightToolTipY, s.upRightToolTipX, s.upRightToolTipY);
 }
 
 }  // namespace vc

@@ -48,6 +48,12 @@ public:
     // index outside the history).
     void interpolateGap(int index, cv::Point& left, cv::Point& right) const;
 
+    // Distances of (x, y) from the line through each instrument's tip and
+    // second point in smoothed sample `index`; -1.0 for an instrument the
+    // sample does not have (and for both outside the history). Only the
+    // peg-transfer referee asks for it.
+    void distanceToToolAxes(int index, float& left, float& right, float x, float y) const;
+
     // Newest raw sighting of that side within `span` seconds before `now`.
     bool lastKnownLeft(cv::Point& tip, cv::Point& up, float& width, float span, float now) const;
     bool lastKnownRight(cv::Point& tip, cv::Point& up, float& width, float span, float now) const;

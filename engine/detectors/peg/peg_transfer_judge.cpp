@@ -1,7 +1,6 @@
 #include "detectors/peg/peg_transfer_judge.h"
 
 #include "detectors/peg/detect_peg_transfer.h"
-#include "detectors/peg/tool_axes.h"
 #include "scoring/tool_path_history.h"
 #include "vision/checked_int.h"
 #include "vision/geometry.h"
@@ -201,8 +200,8 @@ bool PegTransferJudge::putDownPlausible(int p) const {
         cv::Point tips[2];
         history->interpolateGap(k, tips[0], tips[1]);
         float axis[2];
-        distanceToToolAxes(*history, k, axis[0], axis[1], static_cast<float>(base.x),
-                           static_cast<float>(base.y));
+        history->distanceToToolAxes(k, axis[0], axis[1], static_cast<float>(base.x),
+                                    static_cast<float>(base.y));
         for (int hand = 0; hand < 2; ++hand)
             if (tips[hand].x >= 0 && axis[hand] < axisTol && distance(tips[hand], base) < nearTol)
                 ++near[hand];
@@ -341,8 +340,8 @@ PegTransferJudge::WindowHold PegTransferJudge::windowHold(int first, int end) co
         float axis[2] = {-1.0f, -1.0f};
         const int sample = sampleOf(k);
         if (sample >= 0)
-            distanceToToolAxes(*history, sample, axis[0], axis[1], static_cast<float>(c.x),
-                               static_cast<float>(c.y));
+            history->distanceToToolAxes(sample, axis[0], axis[1], static_cast<float>(c.x),
+                                        static_cast<float>(c.y));
         for (int hand = 0; hand < 2; ++hand) {
             if (tips[hand].x >= 0) {
                 ++w.tipCount[hand];

@@ -416,3 +416,22 @@ TEST(History, LastKnownTakesTheNewestSightingWithinTheSpan) {
     EXPECT_EQ(tip, cv::Point(600, 200));
     EXPECT_FLOAT_EQ(width, 9.0f);
 }
+
+TEST(History, DistanceToToolAxesPerInstrumentPresent) {
+    // Each scripted shaft runs straight up from its tip (second point 60 px
+    // above it), so the distance from its axis is the horizontal offset.
+    ToolPathHistory h;
+    feed(h, RecordScript().left(0, 10, 100, 200, 10.0f).right(0, 5, 600, 100, 10.0f).samples(10));
+    float left = 0.0f, right = 0.0f;
+    h.distanceToToolAxes(2, left, right, 130.0f, 0.0f);
+    EXPECT_NEAR(left, 30.0f, 1e-3f);
+    EXPECT_NEAR(right, 470.0f, 1e-3f);
+    h.distanceToToolAxes(7, left, right, 70.0f, 500.0f);  // the right one is gone
+    EXPECT_NEAR(left, 30.0f, 1e-3f);
+    EXPECT_EQ(right, -1.0f);
+    for (int outside : {-1, 10, 1000}) {
+        h.distanceToToolAxes(outside, left, right, 70.0f, 500.0f);
+        EXPECT_EQ(left, -1.0f);
+        EXPECT_EQ(right, -1.0f);
+    }
+}
