@@ -96,6 +96,8 @@ int main(int argc, char** argv) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("ORVEL_USER_DIR", user);
     env.insert("ORVEL_UNATTENDED", "1");
+    // The service's own lines say what the client asks; its traces would repeat them.
+    env.insert("QT_LOGGING_RULES", "default.debug=false");
     client.setProcessEnvironment(env);
     client.setWorkingDirectory(work);
     client.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -110,6 +112,7 @@ int main(int argc, char** argv) {
     }
 
     TrayMessage last;
+    int shownTens = 0;
     QDeadlineTimer deadline(10 * 60 * 1000);
     while (client.state() != QProcess::NotRunning && !deadline.hasExpired()) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
@@ -117,8 +120,12 @@ int main(int argc, char** argv) {
         TrayMessage message;
         if (readTrayMessageFile(trayMes, &message) &&
             (message.word != last.word || message.number != last.number)) {
-            if (message.word == "PROCESS")
-                say(QStringLiteral("Progress: %1%").arg(message.number.value_or(0)));
+            // A line per ten percent is enough to watch it move.
+            const int percent = message.number.value_or(0);
+            if (message.word == "PROCESS" && percent / 10 > shownTens) {
+                shownTens = percent / 10;
+                say(QStringLiteral("Progress: %1%").arg(percent));
+            }
             last = message;
         }
     }

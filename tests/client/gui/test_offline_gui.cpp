@@ -2,6 +2,7 @@
 // which is chosen, and the targets read for it.
 #include "client/gui/offline_gui.h"
 #include "tests/client/gui/mouse.h"
+#include "tests/client/gui/wait_until.h"
 #include "tests/support/client_workdir.h"
 
 #include <QTest>
@@ -136,7 +137,7 @@ TEST_F(Chooser, TheFirstChoiceStands) {
     chooser->setChoiceDelay(50);
     click(OfflineGUI::tileRect(1).center());
     click(OfflineGUI::tileRect(8).center());
-    QTRY_VERIFY(chooser->chosenCode() != 0);
+    ASSERT_TRUE(waitUntil([this] { return chooser->chosenCode() != 0; }));
     EXPECT_EQ(chooser->chosenCode(), 1000003);
 }
 

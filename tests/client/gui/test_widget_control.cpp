@@ -3,6 +3,7 @@
 // ONCE_MORE and stop-and-save, with a stand-in for the threads.
 #include "tests/client/gui/fake_workers.h"
 #include "tests/client/gui/mouse.h"
+#include "tests/client/gui/wait_until.h"
 #include "tests/client/gui/widget_test_base.h"
 
 #include <QDate>
@@ -281,7 +282,7 @@ TEST_F(WidgetControl, FailureAfterOnceMoreIsShownOnce) {
     workers->endedFlag = true;
     click(frameCentre(B::OnceMore));
     workers->recording = false;
-    QTRY_COMPARE_WITH_TIMEOUT(exits->size(), 1, 3000);
+    ASSERT_TRUE(waitUntil([this] { return exits->size() == 1; }, 3000));
     QTest::qWait(600);  // one more tick would show a second box
     EXPECT_EQ(dialogs.errors, QStringList{"Cann't record video"});
 }
@@ -297,7 +298,7 @@ class WidgetTimer : public WidgetControl, public ::testing::WithParamInterface<T
 TEST_P(WidgetTimer, ChecksEndTheProgram) {
     start();
     GetParam().fault(*workers);
-    QTRY_COMPARE_WITH_TIMEOUT(exits->size(), 1, 3000);
+    ASSERT_TRUE(waitUntil([this] { return exits->size() == 1; }, 3000));
     EXPECT_EQ(workers->stops, 1);
     EXPECT_EQ(dialogs.errors, GetParam().box[0] ? QStringList{GetParam().box} : QStringList{});
 }
@@ -357,7 +358,7 @@ TEST_F(WidgetControl, OfflineChoiceShowsTheWindowAndAttachesIt) {
     start({});
     sendMouse(widget->offlineChooser(), QEvent::MouseButtonPress, OfflineGUI::tileRect(4).center(),
               Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(widget->processing(), 3000);
+    ASSERT_TRUE(waitUntil([this] { return widget->processing(); }, 3000));
     EXPECT_TRUE(widget->isVisible());
     EXPECT_EQ(workers->display, widget->display());
     EXPECT_TRUE(workers->setup.settings.OFFLINE);

@@ -1,6 +1,7 @@
 // The main window's start-up against the local test service: the order of
 // the service calls, what each answer sets, and every failure with its box.
 #include "tests/client/gui/mouse.h"
+#include "tests/client/gui/wait_until.h"
 #include "tests/client/gui/widget_test_base.h"
 
 #include <QDate>
@@ -200,14 +201,14 @@ TEST_F(WidgetStart, ChosenTileBeginsItsTaskWithTheTableValues) {
     // Tile 3 is the peg transfer, code 1: offline it runs as the generic task.
     const QPoint at = OfflineGUI::tileRect(3).center();
     sendMouse(chooser, QEvent::MouseButtonPress, at, Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(widget->taskCode() == 1, 3000);
+    ASSERT_TRUE(waitUntil([&] { return widget->taskCode() == 1; }, 3000));
     EXPECT_EQ(widget->settings().TYPE_TASK, 500);
     EXPECT_EQ(widget->target().value("Timelimit").toString(), "300");
     EXPECT_EQ(widget->target().value("Timetarget").toString(), "48");
     EXPECT_EQ(widget->target().value("Number_of_points").toString(), "100");
     EXPECT_EQ(widget->target().value("ambidex").toString(), "50");
     EXPECT_FLOAT_EQ(widget->settings().TIME_LIMIT, 300.0f);
-    QTRY_COMPARE(widget->offlineChooser(), nullptr);
+    EXPECT_TRUE(waitUntil([&] { return widget->offlineChooser() == nullptr; }));
     EXPECT_TRUE(service.requests().isEmpty());
     // Without a capture source the begun task fails and the program ends.
     EXPECT_EQ(dialogs.errors, QStringList{"Cann't create capture from CAM"});
@@ -219,7 +220,7 @@ TEST_F(WidgetStart, ExtracorporealTileRunsItsOwnTask) {
     auto widget = start({});
     sendMouse(widget->offlineChooser(), QEvent::MouseButtonPress, OfflineGUI::tileRect(7).center(),
               Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(widget->taskCode() == 4, 3000);
+    ASSERT_TRUE(waitUntil([&] { return widget->taskCode() == 4; }, 3000));
     EXPECT_EQ(widget->settings().TYPE_TASK, 4);
     EXPECT_FLOAT_EQ(widget->settings().TIME_LIMIT, 420.0f);
 }
