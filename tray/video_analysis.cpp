@@ -175,7 +175,10 @@ std::optional<VideoResult> analyseVideo(const QByteArray& path, const EngineLibr
             }
 
             try {
-                const FrameRecord next = recognizer.analyzeFrame(last.clone(), counter, seconds);
+                // The engine copies the frame into its context and keeps no
+                // reference to it: no copy per frame (most are the replayed
+                // last one).
+                const FrameRecord next = recognizer.analyzeFrame(last, counter, seconds);
                 const ServerResult nextScored = server.evaluate(next);
                 record = next;
                 scored = nextScored;
