@@ -3,6 +3,7 @@
 // the training window and the hidden analysis of a video file.
 #include "client/core/crash_report_sender.h"
 #include "client/core/key_value_file.h"
+#include "client/gui/thread_workers.h"
 #include "client/gui/user_dialogs.h"
 #include "client/gui/widget.h"
 #include "platform/crash_handler.h"
@@ -87,6 +88,7 @@ int main(int argc, char** argv) {
 
     WidgetEnvironment environment;
     environment.dialogs = &dialogs;
+    environment.makeWorkers = [] { return std::make_unique<ThreadWorkers>(); };
     // The window hands its first log folder to the crash handler itself.
     Widget window(arguments, environment);
     window.setMouseTracking(true);
