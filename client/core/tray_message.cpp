@@ -64,13 +64,11 @@ void TrayMessageWriter::write(int number, bool end, const QByteArray* report) {
 TrayProgress::TrayProgress(int frameCount) : frameCount_(frameCount) {}
 
 bool TrayProgress::advance(int frames, int* value) {
-    int p;
-    if (frameCount_ >= 100)
-        p = frames / (frameCount_ / 100);
-    else if (frameCount_ > 0)
-        p = int(qint64(frames) * 100 / frameCount_);  // too few frames for a whole divisor
-    else
+    // A whole divisor of frameCount / 100 would pass 100 % for 250 frames
+    // and divide by zero below 100; the plain share never does either.
+    if (frameCount_ <= 0)
         return false;  // a count the capture cannot tell: no share of it to report
+    const int p = int(qint64(frames) * 100 / frameCount_);
     if (p <= highest_)
         return false;
     highest_ = p;

@@ -60,9 +60,9 @@ private:
 // final "END".
 class TrayProgress {
 public:
-    // `frameCount` as the capture reports it; a camera run passes 300. A
-    // count below 100 gives a plain percentage; a count the capture cannot
-    // tell gives no progress at all.
+    // `frameCount` as the capture reports it; a camera run passes 300. The
+    // value is frames x 100 / frameCount; a count the capture cannot tell
+    // gives no progress at all.
     explicit TrayProgress(int frameCount);
 
     // After the frames numbered 0 to `frames` - 1 have been taken: true with

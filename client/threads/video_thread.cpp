@@ -234,8 +234,10 @@ void Video_thread::run() {
                     taskFinished = true;
                     break;
                 }
+                // The passes after the video's end only collect the last
+                // results: they take no frame and add no progress.
                 int value = 0;
-                if (progress.advance(frames, &value))
+                if (!frame.empty() && progress.advance(frames, &value))
                     writeTrayMessage(value, false);
 
                 if (!Opt.VIDEO_MODE && !isTimeLimitCode(messageCode_))

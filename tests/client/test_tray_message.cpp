@@ -98,18 +98,24 @@ TEST(TrayMessage, ProgressByFrameCount) {
     EXPECT_EQ(thousand.front(), 1);
     EXPECT_EQ(thousand.back(), 99);
 
+    // Never past 99 while frames are taken, whatever the count.
     const std::vector<int> twoFifty = reported(250, 250);
-    ASSERT_EQ(twoFifty.size(), 124u);
-    EXPECT_EQ(twoFifty.back(), 124);
+    ASSERT_EQ(twoFifty.size(), 99u);
+    EXPECT_EQ(twoFifty.front(), 1);
+    EXPECT_EQ(twoFifty[1], 2);
+    EXPECT_EQ(twoFifty.back(), 99);
 
     // A camera run counts 300 frames: one more every third frame, on and on.
     const std::vector<int> camera = reported(300, 900);
     ASSERT_EQ(camera.size(), 299u);
     EXPECT_EQ(camera.back(), 299);
 
-    // Too few frames for a whole divisor: a plain percentage.
-    EXPECT_EQ(reported(50, 50).back(), 98);
-    EXPECT_EQ(reported(50, 50).size(), 49u);
+    // Under 100 frames some values are skipped, none divides by zero.
+    const std::vector<int> fifty = reported(50, 50);
+    ASSERT_EQ(fifty.size(), 49u);
+    EXPECT_EQ(fifty.front(), 2);
+    EXPECT_EQ(fifty.back(), 98);
+    EXPECT_EQ(reported(1, 1).size(), 0u);
     // A count the capture cannot tell gives no progress.
     EXPECT_TRUE(reported(0, 30).empty());
     EXPECT_TRUE(reported(-1, 30).empty());

@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <mutex>
 #include <opencv2/videoio.hpp>
 
 namespace {
@@ -246,6 +247,53 @@ TEST_F(TrainingRun, TimeLimitEndsAVideoAnalysisWithItsCode) {
     EXPECT_EQ(display.count(), 1u);  // the background only: no screen in an analysis
     EXPECT_EQ(serviceCalls("stop").size(), 1);
 }
+
+// A video analysis that runs out without a result: its progress and its end.
+struct ProgressCase {
+    int frames;
+    int reports;  // "PROCESS" messages while the video runs
+    int last;     // the highest value, also the final "END" number
+};
+
+class VideoProgress : public TrainingRun, public ::testing::WithParamInterface<ProgressCase> {};
+
+TEST_P(VideoProgress, RisesByTheShareOfFramesTakenAndStaysBelowAHundred) {
+    const ProgressCase c = GetParam();
+    backend->addFile("file:/videos/run.avi", [c] {
+        return std::make_unique<FakeCaptureSource>(
+            [](int i) {
+                return numberedFrame({854, 480}, i);
+            },
+            c.frames, cv::Size(854, 480));
+    });
+    settings.CAMERA = "file:/videos/run.avi";
+    settings.VIDEO_MODE = true;
+    std::vector<std::pair<QByteArray, int>> messages;
+    std::mutex mutex;
+    video.trayWriter().setObserver([&](const QByteArray& word, int number, const QByteArray&) {
+        std::lock_guard<std::mutex> lock(mutex);
+        messages.emplace_back(word, number);
+    });
+    begin();
+    ASSERT_TRUE(spinUntil([&] { return video.isFinished(); }));
+    std::lock_guard<std::mutex> lock(mutex);
+    ASSERT_EQ(int(messages.size()), c.reports + 1);
+    int highest = 0;
+    for (int i = 0; i < c.reports; ++i) {
+        EXPECT_EQ(messages[i].first, "PROCESS");
+        EXPECT_GT(messages[i].second, highest);
+        highest = messages[i].second;
+    }
+    EXPECT_EQ(highest, c.last);
+    EXPECT_EQ(messages.back(), std::make_pair(QByteArray("END"), c.last));
+    EXPECT_EQ(tray().number.value_or(-1), c.last);
+}
+
+INSTANTIATE_TEST_SUITE_P(FrameCounts, VideoProgress,
+                         ::testing::Values(ProgressCase{250, 99, 99}, ProgressCase{50, 49, 98}),
+                         [](const ::testing::TestParamInfo<ProgressCase>& info) {
+                             return std::to_string(info.param.frames) + "Frames";
+                         });
 
 TEST_F(TrainingRun, PracticeRunNeverFinishesByItselfAndWritesNoProgress) {
     settings.EMPTY_TASK = true;
