@@ -154,12 +154,8 @@ TEST(RecogWithTheRealClient, ARenderedVideoIsAnalysedAndTheClientEnded) {
                            "ClientName: offline-video-analysis", "VideoWay: file:" + video,
                            "GRAY_LINE: 0"}));
 
-    if (!window.text().endsWith("Conditions for the start of task 2 are found\n")) {
-        // The client ended before it reported any progress, and is gone.
-        EXPECT_TRUE(window.text().endsWith("Failed to start the analysis procedure. \nSTOP"));
-        EXPECT_FALSE(platform::processRuns(pid, client));
-        GTEST_SKIP() << "the client does not analyse a video file yet";
-    }
+    ASSERT_TRUE(window.text().endsWith("Conditions for the start of task 2 are found\n"))
+        << window.text().toStdString();
 
     // Until the client has written its last message, then one poll.
     const QString trayFile = QDir(work).filePath(kTrayMessageFileName);
