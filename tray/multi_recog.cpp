@@ -21,7 +21,9 @@ multi_recog::multi_recog(const QString& engineLibrary, QWidget* parent)
       engineLibrary_(engineLibrary) {
     resize(400, 300);
     setWindowTitle(QStringLiteral("MultiRecognition"));
-    setWindowIcon(QIcon(QStringLiteral(":/images/abc.png")));
+    // From the working folder (the tray's current folder), which the build
+    // gives the tray icon's picture.
+    setWindowIcon(QIcon(QStringLiteral("abc.png")));
 
     auto* label = new QLabel(QStringLiteral("Threads:"), this);
     label->setGeometry(14, 21, 50, 20);

@@ -8,6 +8,7 @@
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QImage>
 #include <QJsonArray>
 #include <QLabel>
 #include <QProgressBar>
@@ -278,6 +279,21 @@ TEST_F(BatchWindowTest, StopEndsTheWorkersAndTheNextCollectionCompletes) {
     EXPECT_LE(window->results().size(), 2);
     EXPECT_TRUE(window->text().endsWith("Analisis is complete. \n"));
     EXPECT_EQ(scripted.live(), 0);
+}
+
+TEST(BatchWindow, TakesItsIconFromTheWorkingFolder) {
+    QTemporaryDir work;
+    ASSERT_TRUE(work.isValid());
+    QImage picture(32, 32, QImage::Format_RGB32);
+    picture.fill(QColor(10, 200, 30));
+    ASSERT_TRUE(picture.save(work.filePath("abc.png")));
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(work.path()));
+    const multi_recog window(ScriptedEngine::path());
+    QDir::setCurrent(before);
+    const QImage icon = window.windowIcon().pixmap(16, 16).toImage();
+    ASSERT_FALSE(icon.isNull());
+    EXPECT_EQ(icon.pixelColor(8, 8), QColor(10, 200, 30));
 }
 
 TEST_F(BatchWindowTest, ClosingOnlyHidesAndStops) {
