@@ -3,7 +3,8 @@
 #   ./build.sh start   install what is missing, build, start the tray and the client's
 #                      offline chooser (without a display: a demonstration analysis)
 #   ./build.sh test    install what is missing, build, run every test (plain and
-#                      under AddressSanitizer + UndefinedBehaviorSanitizer)
+#                      under AddressSanitizer + UndefinedBehaviorSanitizer), and
+#                      the client's thread tests under ThreadSanitizer
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -12,7 +13,7 @@ JOBS=${ORVEL_JOBS:-$(nproc)}
 
 PACKAGES=(cmake ninja-build g++ pkg-config qtbase5-dev libqt5websockets5-dev
           libopencv-dev libxlsxwriter-dev libgtest-dev libbenchmark-dev
-          xvfb xauth clang-format python3-openpyxl poppler-utils)
+          xvfb xauth clang-format python3-openpyxl poppler-utils ffmpeg opencv-doc)
 
 install_missing() {
     local missing=()
@@ -31,10 +32,14 @@ install_missing() {
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
 }
 
-build() {  # build DIR [cmake args...]
+build() {  # build DIR [cmake args...] [--target NAME]
     local dir=$1; shift
-    cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
-    cmake --build "$dir" -j "$JOBS"
+    local args=() target=()
+    while (($#)); do
+        if [[ $1 == --target ]]; then target=(--target "$2"); shift 2; else args+=("$1"); shift; fi
+    done
+    cmake -S . -B "$dir" -G Ninja "${args[@]}" >/dev/null
+    cmake --build "$dir" -j "$JOBS" "${target[@]}"
 }
 
 check_format() {
@@ -73,6 +78,15 @@ case "${1:-}" in
         LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp \
         UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
             run_tests build-asan
+        # Only the thread tests need ThreadSanitizer; Qt and OpenCV are not
+        # instrumented, and tests/tsan.supp names what lies inside them.
+        build build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVEL_TSAN=ON -DORVEL_BUILD_BENCH=OFF \
+              --target test_client_threads
+        local_supp=$PWD/tests/tsan.supp
+        (cd build-tsan/tests &&
+            QT_QPA_PLATFORM=offscreen NO_PROXY=127.0.0.1,localhost no_proxy=127.0.0.1,localhost \
+            TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$local_supp" \
+                ./test_client_threads)
         ;;
     *)
         echo "usage: $0 start|test" >&2

@@ -54,7 +54,11 @@ void TrayMessageWriter::write(int number, bool end, const QByteArray* report) {
         reportWritten_ = true;
     // The tray notices a client that stops writing; a failed write is not
     // worth more than that.
-    writeTrayMessageFile(path_, end ? "END" : "PROCESS", number, report ? *report : QByteArray());
+    const QByteArray word = end ? "END" : "PROCESS";
+    const QByteArray text = report ? *report : QByteArray();
+    writeTrayMessageFile(path_, word, number, text);
+    if (observer_)
+        observer_(word, number, text);
 }
 
 TrayProgress::TrayProgress(int frameCount) : frameCount_(frameCount) {}
@@ -66,7 +70,7 @@ bool TrayProgress::advance(int frames, int* value) {
     else if (frameCount_ > 0)
         p = int(qint64(frames) * 100 / frameCount_);  // too few frames for a whole divisor
     else
-        p = frames / 3;  // a count the capture cannot tell runs on like a camera
+        return false;  // a count the capture cannot tell: no share of it to report
     if (p <= highest_)
         return false;
     highest_ = p;

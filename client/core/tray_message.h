@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 // tray.mes: the one message at a time that the client and the tray hand each
@@ -35,6 +36,13 @@ bool readTrayMessageFile(const QString& path, TrayMessage* message);
 class TrayMessageWriter {
 public:
     explicit TrayMessageWriter(QString path = QString::fromLatin1(kTrayMessageFileName));
+    void setPath(const QString& path) { path_ = path; }
+
+    // Sees every message that is written, in order (tests follow a run
+    // through it without reading the file at the right moment).
+    using Observer =
+        std::function<void(const QByteArray& word, int number, const QByteArray& text)>;
+    void setObserver(Observer observer) { observer_ = std::move(observer); }
 
     // "END" when `end`, "PROCESS" otherwise, then `number`, then the report
     // when one is given. Does nothing once a report has been written.
@@ -44,6 +52,7 @@ public:
 private:
     QString path_;
     bool reportWritten_ = false;
+    Observer observer_;
 };
 
 // Progress of one run as a whole percentage of the frames taken: the value
@@ -51,7 +60,9 @@ private:
 // final "END".
 class TrayProgress {
 public:
-    // `frameCount` as the capture reports it; a camera run passes 300.
+    // `frameCount` as the capture reports it; a camera run passes 300. A
+    // count below 100 gives a plain percentage; a count the capture cannot
+    // tell gives no progress at all.
     explicit TrayProgress(int frameCount);
 
     // After the frames numbered 0 to `frames` - 1 have been taken: true with

@@ -3,6 +3,8 @@
 #include "detectors/circle/detect_circle.h"
 #include "detectors/detect_task.h"
 #include "detectors/circle/detect_two_circle.h"
+#include "detectors/suture/detect_extracorporeal_suture.h"
+#include "detectors/suture/detect_intracorporeal_suture.h"
 #include "detectors/loop/detect_endo_loop.h"
 #include "detectors/peg/detect_peg_transfer.h"
 
@@ -13,6 +15,8 @@ namespace vc {
 DetectorSet::DetectorSet() : context_(new FrameContext()) {}
 
 DetectorSet::~DetectorSet() {
+    extracorporeal_.reset();
+    intracorporeal_.reset();
     loop_.reset();
     tracker_.reset();
     circle_.reset();
@@ -51,6 +55,7 @@ int DetectorSet::run(const cv::Mat& frame) {
         }
         loop_->processFrame();
     }
+    runSutures();
     if (exercises_[kFlagTwoCircle])
         runTwoCircle();
 
@@ -62,6 +67,25 @@ int DetectorSet::run(const cv::Mat& frame) {
         context_->workMask.type() == context_->gray.type())
         cv::add(context_->workMask, context_->gray, context_->workMask);
     return runResult_;
+}
+
+void DetectorSet::runSutures() {
+    if (exercises_[kFlagIntracorporeal]) {
+        if (!intracorporeal_) {
+            intracorporeal_.reset(new DetectIntracorporealSuture(context_.get()));
+            intracorporeal_->toolPath = history_;
+            current_ = intracorporeal_.get();
+        }
+        intracorporeal_->processFrame();
+    }
+    if (exercises_[kFlagExtracorporeal]) {
+        if (!extracorporeal_) {
+            extracorporeal_.reset(new DetectExtracorporealSuture(context_.get()));
+            extracorporeal_->toolPath = history_;
+            current_ = extracorporeal_.get();
+        }
+        extracorporeal_->processFrame();
+    }
 }
 
 void DetectorSet::runPegTransfer() {

@@ -15,6 +15,8 @@
 namespace vc {
 
 class DetectAllCircle;
+class DetectExtracorporealSuture;
+class DetectIntracorporealSuture;
 class DetectEndoLoop;
 class DetectPegTransfer;
 class DetectTask;
@@ -66,12 +68,24 @@ public:
     DetectPegTransfer* pegDetector() { return peg_.get(); }
     const DetectPegTransfer* pegDetector() const { return peg_.get(); }
 
+    // The suture tasks' detectors; null before the first frame of their run.
+    DetectIntracorporealSuture* intracorporealDetector() { return intracorporeal_.get(); }
+    const DetectIntracorporealSuture* intracorporealDetector() const {
+        return intracorporeal_.get();
+    }
+    DetectExtracorporealSuture* extracorporealDetector() { return extracorporeal_.get(); }
+    const DetectExtracorporealSuture* extracorporealDetector() const {
+        return extracorporeal_.get();
+    }
+
     // The two circle steps of run().
     void runCircle();
     void runTwoCircle();
     void runPegTransfer();
 
 private:
+    void runSutures();
+
     bool sutureTask() const {
         return exercises_[kFlagIntracorporeal] || exercises_[kFlagExtracorporeal];
     }
@@ -82,6 +96,8 @@ private:
     std::unique_ptr<DetectEndoLoop> loop_;
     std::unique_ptr<ToolTracker> tracker_;
     std::unique_ptr<DetectAllCircle> circle_;
+    std::unique_ptr<DetectIntracorporealSuture> intracorporeal_;
+    std::unique_ptr<DetectExtracorporealSuture> extracorporeal_;
     std::unique_ptr<DetectPegTransfer> peg_;
     DetectTask* current_ = nullptr;
     int runResult_ = 0;

@@ -5,6 +5,8 @@
 #include "detectors/peg/detect_peg_transfer.h"
 #include "detectors/peg/peg_transfer_judge.h"
 #include "detectors/detect_task.h"
+#include "detectors/suture/detect_extracorporeal_suture.h"
+#include "detectors/suture/detect_intracorporeal_suture.h"
 #include "detectors/loop/detect_endo_loop.h"
 
 #include <opencv2/imgproc.hpp>
@@ -171,7 +173,46 @@ FrameRecord Recognizer::analyzeFrame(const cv::Mat& frame, int frameNumber, floa
             }
         }
     }
+    if (taskType_ == TASK_EXTRACORPOREAL)
+        readExtracorporeal(record, seconds);
+    if (taskType_ == TASK_INTRACORPOREAL)
+        readIntracorporeal(record, seconds);
     return record;
+}
+
+// Both read after the detector step, whose frame time is set here: during a
+// frame the detector sees the previous frame's time.
+void Recognizer::readExtracorporeal(FrameRecord& record, float seconds) {
+    DetectExtracorporealSuture* d = detectorSet_->extracorporealDetector();
+    if (!d)
+        return;
+    d->frameTime = seconds;
+    record.exerciseReady = d->calibrated ? 1 : 0;
+    record.taskFlag = d->sutureDone || d->knotFlag ? 1 : 0;
+    // A knot is reported once; completion stays.
+    d->knotFlag = false;
+    record.placement = d->placementMm;
+    record.taskStatus = d->stripVisible ? 0 : 1;
+}
+
+void Recognizer::readIntracorporeal(FrameRecord& record, float seconds) {
+    DetectIntracorporealSuture* d = detectorSet_->intracorporealDetector();
+    if (!d)
+        return;
+    d->frameTime = seconds;
+    record.exerciseReady = d->calibrated ? 1 : 0;
+    const uint8_t knot = d->knotEvent && detectorSet_->context().isMotionLow() ? 1 : 0;
+    record.taskFlag = knot;
+    // The thread area still moves: success waits.
+    if (d->motionRatio >= 0.035f && !d->isMotionSteady())
+        record.taskFlag = knot + 2;
+    if (d->knotCount >= DetectIntracorporealSuture::kKnots &&
+        seconds - 5.5f > history_->lastSeenTime() && d->placementMm == kUnsetMm &&
+        !(record.taskFlag & 2))
+        record.placement = d->updatePlacement();
+    else
+        record.placement = d->placementMm;
+    record.taskStatus = d->stripVisible ? 0 : 1;
 }
 
 void Recognizer::recordPegTransfer(FrameRecord& record, int frameNumber, float seconds) {

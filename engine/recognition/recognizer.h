@@ -58,6 +58,8 @@ public:
     const PegTransferJudge* judge() const { return judge_.get(); }
 
 private:
+    void readExtracorporeal(FrameRecord& record, float seconds);
+    void readIntracorporeal(FrameRecord& record, float seconds);
     void recordPegTransfer(FrameRecord& record, int frameNumber, float seconds);
 
     std::unique_ptr<DetectorSet> detectorSet_;

@@ -6,6 +6,8 @@
 #include "recognition/report_text.h"
 #include "detectors/circle/detect_all_circle.h"
 #include "detectors/circle/detect_two_circle.h"
+#include "detectors/suture/detect_extracorporeal_suture.h"
+#include "detectors/suture/detect_intracorporeal_suture.h"
 #include "detectors/peg/detect_peg_transfer.h"
 
 #include <opencv2/imgproc.hpp>
@@ -18,6 +20,7 @@ namespace {
 
 const cv::Scalar kGreen(0, 255, 0);
 const cv::Scalar kBlue(255, 0, 0);
+const cv::Scalar kCyan(255, 255, 0);
 
 cv::Rect scaled(const cv::Rect& r, float scale) {
     return cv::Rect(truncToInt(r.x * scale), truncToInt(r.y * scale), truncToInt(r.width * scale),
@@ -59,6 +62,23 @@ void drawCircleStart(cv::Mat& image, const DetectAllCircle& circle, float scale)
     cv::rectangle(inZone, cv::Rect(0, 0, inZone.cols, inZone.rows), kGreen, 2);
     drawTextAt(image, "Start here", cv::Point(truncToInt(last->x * scale) + 20, zone.y + 20),
                kBlue);
+}
+
+// The located pad: its box, the slit in it, the strip, the slit's column and,
+// when the slit's boundary was found, the target line.
+void drawSutureStart(cv::Mat& image, const DetectCorporealSuture& d, float scale) {
+    const cv::Rect pad = d.padBoxes[0];
+    const cv::Rect slit = d.slitRect + pad.tl();
+    cv::rectangle(image, scaled(pad, scale), kGreen, 1);
+    cv::rectangle(image, scaled(slit, scale), kCyan, 1);
+    cv::rectangle(image, scaled(d.stripRect, scale), kCyan, 1);
+    const int column = truncToInt((pad.x + d.slitColumn) * scale);
+    cv::line(image, {column, truncToInt(slit.y * scale)},
+             {column, truncToInt((slit.y + slit.height) * scale)}, kCyan, 2);
+    if (d.slitLine.kind != 1)
+        return;
+    const int whole = truncToInt(scale);
+    cv::line(image, d.targetLine[0] * whole, d.targetLine[1] * whole, kGreen, 2);
 }
 
 cv::Point scaledPoint(cv::Point p, float scale) {
@@ -114,17 +134,22 @@ void drawEventStatus(cv::Mat image, int eventCode, const Recognizer& recognizer,
     drawFrameText(image, buffer, 0.12, cv::Scalar(0, 0, 255));
     if (image.empty())
         return;
-    // Each start drawing needs its exercise's detector; the loop target and
-    // suture pad have none in this engine yet, and a run whose detector was
-    // never made draws the message alone.
+    // Each start drawing needs its exercise's detector; the loop target has
+    // none in this engine yet, and a run whose detector was never made draws
+    // the message alone.
+    const DetectorSet& set = recognizer.detectorSet();
     if (eventCode == kPegStart) {
-        if (const DetectPegTransfer* peg = recognizer.detectorSet().pegDetector())
+        if (const DetectPegTransfer* peg = set.pegDetector())
             drawPegStart(image, recognizer, *peg, scale);
     }
     if (eventCode == kCutStart) {
-        if (const DetectAllCircle* circle = recognizer.detectorSet().circleDetector())
+        if (const DetectAllCircle* circle = set.circleDetector())
             drawCircleStart(image, *circle, scale);
     }
+    if (eventCode == kExtraStart && set.extracorporealDetector())
+        drawSutureStart(image, *set.extracorporealDetector(), scale);
+    if (eventCode == kIntraStart && set.intracorporealDetector())
+        drawSutureStart(image, *set.intracorporealDetector(), scale);
 }
 
 void drawElapsedTime(cv::Mat image, float seconds) {

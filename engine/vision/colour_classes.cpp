@@ -166,7 +166,21 @@ bool fillMask(const cv::Mat& colour, cv::Mat& mask, int colourClass, bool invert
         for (int y = 0; y < colour.rows; ++y) {
             const unsigned char* p = colour.ptr<unsigned char>(y);
             unsigned char* m = mask.ptr<unsigned char>(y);
-            for (int x = 0; x < colour.cols; ++x, p += 3)
+            int x = 0;
+#if CV_SIMD128
+            // The extracorporeal suture's thread search makes this mask from
+            // most frames.
+            const cv::v_uint8x16 r110 = cv::v_setall_u8(110), g50 = cv::v_setall_u8(50);
+            for (; x + 16 <= colour.cols; x += 16, p += 48) {
+                cv::v_uint8x16 b, g, r;
+                cv::v_load_deinterleave(p, b, g, r);
+                cv::v_uint8x16 hit = (r > r110) | (g < g50);
+                if (in == 0)
+                    hit = ~hit;
+                cv::v_store(m + x, hit);
+            }
+#endif
+            for (; x < colour.cols; ++x, p += 3)
                 m[x] = class6(p[0], p[1], p[2]) ? in : out;
         }
         break;

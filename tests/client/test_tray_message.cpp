@@ -110,9 +110,9 @@ TEST(TrayMessage, ProgressByFrameCount) {
     // Too few frames for a whole divisor: a plain percentage.
     EXPECT_EQ(reported(50, 50).back(), 98);
     EXPECT_EQ(reported(50, 50).size(), 49u);
-    // A count the capture cannot tell runs on like a camera.
-    EXPECT_EQ(reported(0, 30).back(), 9);
-    EXPECT_EQ(reported(-1, 30).back(), 9);
+    // A count the capture cannot tell gives no progress.
+    EXPECT_TRUE(reported(0, 30).empty());
+    EXPECT_TRUE(reported(-1, 30).empty());
 }
 
 TEST(TrayMessage, EndNumberIsTheCodeOrTheHighestProgress) {

@@ -122,4 +122,107 @@ Scene padScene(const SuturePad& pad, PadStyle style, double noise) {
     return scene;
 }
 
+void addInstrumentsAway(Scene& scene) {
+    addInstrument(scene, sutureInstrument(Side::Left, {330.f, 330.f}, 12.0));
+    addInstrument(scene, sutureInstrument(Side::Right, {524.f, 330.f}, 12.0));
+}
+
+PadPictures::PadPictures(const SuturePad& pad, const Knot& k) {
+    bare = padScene(pad).render();
+    PadStyle covered;
+    covered.hidden = true;
+    hidden = padScene(pad, covered).render();
+    Scene withTools = padScene(pad);
+    addInstrumentsAway(withTools);
+    tools = withTools.render();
+    Scene withKnot = padScene(pad);
+    withKnot.add(std::make_unique<KnotLayer>(k));
+    knot = withKnot.render();
+}
+
+IntracorporealRun::IntracorporealRun(const IntracorporealScript& script)
+    : script_(script), pictures_(pad_, knot_) {
+    // Both rows inside one cell of the stitch search's 18 px grid.
+    for (int i = 0; i < 2; ++i) {
+        Scene s = padScene(pad_);
+        const int row = i ? 246 : 240;
+        s.add(std::make_unique<ThreadLayer>(std::vector<cv::Point>{{340, row}, {500, row}}, 3));
+        stitch_[i] = s.render();
+    }
+}
+
+bool IntracorporealRun::toolsInView(int index) const {
+    for (int at : script_.toolsAt)
+        if (index >= at && index < at + kToolFrames)
+            return true;
+    return false;
+}
+
+bool IntracorporealRun::stitching(int index) const {
+    for (int k = 0; k < script_.stitches; ++k)
+        if (index >= script_.stitchAt[k] && index < script_.stitchAt[k] + kStitchFrames)
+            return true;
+    return false;
+}
+
+int IntracorporealRun::lastToolFrame() const {
+    int last = -1;
+    for (int at : script_.toolsAt)
+        last = std::max(last, std::min(at + kToolFrames, script_.frames) - 1);
+    return last;
+}
+
+cv::Mat IntracorporealRun::frame(int index) const {
+    if (index >= script_.stripHiddenFrom && index < script_.stripHiddenUntil)
+        return pictures_.hidden;
+    if (toolsInView(index))
+        return pictures_.tools;
+    if (stitching(index))
+        return stitch_[index % 2];
+    if (index >= script_.knotFrom)
+        return pictures_.knot;
+    return pictures_.bare;
+}
+
+ExtracorporealRun::ExtracorporealRun(const ExtracorporealScript& script)
+    : script_(script), pictures_(pad_, knot_) {
+    Scene thread = padScene(pad_);
+    thread.add(std::make_unique<ThreadLayer>(threadLine(), 3));
+    thread_ = thread.render();
+    addInstrument(thread, sutureInstrument(Side::Left, knotPusherTip(), 12.0));
+    pushing_ = thread.render();
+}
+
+bool ExtracorporealRun::atSlit(int index) const {
+    for (int k = 0; k < script_.knots; ++k)
+        if (index >= script_.knotAt[k] && index < script_.knotAt[k] + kKnotFrames)
+            return true;
+    return false;
+}
+
+bool ExtracorporealRun::toolsInView(int index) const {
+    return atSlit(index) || (index >= script_.toolsFrom && index < script_.toolsUntil);
+}
+
+int ExtracorporealRun::lastToolFrame() const {
+    int last = script_.toolsUntil - 1;
+    for (int k = 0; k < script_.knots; ++k)
+        last = std::max(last, script_.knotAt[k] + kKnotFrames - 1);
+    return std::min(last, script_.frames - 1);
+}
+
+cv::Mat ExtracorporealRun::frame(int index) const {
+    if (index >= script_.stripHiddenFrom && index < script_.stripHiddenUntil)
+        return pictures_.hidden;
+    if (atSlit(index))
+        return pushing_;
+    if (index >= script_.toolsFrom && index < script_.toolsUntil)
+        return pictures_.tools;
+    if (index >= script_.threadFrom && index < script_.threadUntil)
+        return thread_;
+    if (index >= script_.threadUntil)
+        return pictures_.knot;
+    return pictures_.bare;
+}
+
 }  // namespace scenes

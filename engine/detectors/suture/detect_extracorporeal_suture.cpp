@@ -15,17 +15,11 @@ namespace vc {
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
-
 // 255 where the grey value is at most `level`.
 cv::Mat darkMask(const cv::Mat& grey, int level) {
     cv::Mat out;
     cv::threshold(grey, out, level, 255, cv::THRESH_BINARY_INV);
     return out;
-}
-
-LineEquation lineAtDegrees(float angle, float x, float y) {
-    return lineAtAngle(static_cast<float>(-angle * kPi / 180.0), x, y);
 }
 
 }  // namespace
@@ -102,34 +96,10 @@ void DetectExtracorporealSuture::findThreadLine() {
     const cv::Rect b = newestPadBox();
     const cv::Rect& s = slitRect;
     targetPoint = {b.x + s.x + s.width / 2, b.y + s.y + s.height / 2};
-    const float px = static_cast<float>(targetPoint.x), py = static_cast<float>(targetPoint.y);
-
-    // Each piece seeds a group: the pieces of about its angle near its running
-    // line join it, moving the line as they do.
-    for (size_t i = 0; i < pieces.size(); ++i) {
-        float a = pieces[i].angle;
-        float cx = pieces[i].cx, cy = pieces[i].cy;
-        LineEquation line = lineAtDegrees(a, cx, cy);
-        int joined = 0;
-        for (size_t j = 0; j < pieces.size(); ++j) {
-            if (j == i)
-                continue;
-            const ThreadSegment& p = pieces[j];
-            if (!(a - 15.f < p.angle && p.angle < a + 15.f) ||
-                !(pointLineDistance(line, p.cx, p.cy) <= 25.0f))
-                continue;
-            ++joined;
-            a = (p.angle + a) * 0.5f;
-            cx = (p.cx + cx) * 0.5f;
-            cy = (p.cy + cy) * 0.5f;
-            line = lineAtDegrees(a, cx, cy);
-        }
-        if (joined >= 5 && pointLineDistance(line, px, py) < 0.5f * s.height) {
-            threadAngle = a;
-            if (threadCounter < kThreadSteady)
-                ++threadCounter;
-            return;
-        }
+    if (findThreadGroup(pieces, targetPoint, 0.5f * s.height, threadAngle)) {
+        if (threadCounter < kThreadSteady)
+            ++threadCounter;
+        return;
     }
     if (threadCounter > -1)
         --threadCounter;

@@ -13,6 +13,12 @@ namespace vc {
 
 namespace {
 
+constexpr double kPi = 3.14159265358979323846;
+
+LineEquation lineAtDegrees(float angle, float x, float y) {
+    return lineAtAngle(static_cast<float>(-angle * kPi / 180.0), x, y);
+}
+
 // The outer contours of a cut mask, in the scanner's order.
 std::vector<std::vector<cv::Point>> topLevelContours(cv::Mat& cut) {
     std::vector<std::vector<cv::Point>> contours;
@@ -175,6 +181,33 @@ std::vector<cv::Point2f> findSlantedSegments(const cv::Mat& mask,
         threads.push_back(t);
     }
     return points;
+}
+
+bool findThreadGroup(const std::vector<ThreadSegment>& pieces, cv::Point2f target,
+                     float maxDistance, float& angle) {
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        float a = pieces[i].angle;
+        float cx = pieces[i].cx, cy = pieces[i].cy;
+        LineEquation line = lineAtDegrees(a, cx, cy);
+        int joined = 0;
+        // Pieces that joined earlier seeds' groups may join this one too.
+        for (size_t j = 0; j < pieces.size(); ++j) {
+            const ThreadSegment& p = pieces[j];
+            if (j == i || !(a - 15.f < p.angle && p.angle < a + 15.f) ||
+                !(pointLineDistance(line, p.cx, p.cy) <= 25.0f))
+                continue;
+            ++joined;
+            a = (p.angle + a) * 0.5f;
+            cx = (p.cx + cx) * 0.5f;
+            cy = (p.cy + cy) * 0.5f;
+            line = lineAtDegrees(a, cx, cy);
+        }
+        if (joined >= 5 && pointLineDistance(line, target.x, target.y) < maxDistance) {
+            angle = a;
+            return true;
+        }
+    }
+    return false;
 }
 
 }  // namespace vc

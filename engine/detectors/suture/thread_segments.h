@@ -30,4 +30,12 @@ std::vector<LineSegment> mergeCollinearSegments(std::vector<cv::Point2f> points,
 std::vector<cv::Point2f> findSlantedSegments(const cv::Mat& mask,
                                              std::vector<ThreadSegment>& threads);
 
+// The thread line among slanted pieces: each piece in turn seeds a group that
+// every piece of about its angle (within 15 degrees) near its running line
+// (within 25 px) joins, moving the line halfway to it. The first group of a
+// seed and at least five joined pieces whose line passes closer than
+// `maxDistance` to `target` is the thread line; its angle goes to `angle`.
+bool findThreadGroup(const std::vector<ThreadSegment>& pieces, cv::Point2f target,
+                     float maxDistance, float& angle);
+
 }  // namespace vc

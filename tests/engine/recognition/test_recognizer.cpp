@@ -68,10 +68,11 @@ TEST(Recognizer, EveryTaskTypeRunsWithoutItsDetector) {
         if (c.history) {
             EXPECT_EQ(recognizer.history()->size(), 8) << c.task;
         }
-        // The peg transfer, the cutting tasks and the loop have their detector,
-        // made on the first frame.
+        // The peg transfer, the cutting tasks, the loop and the sutures have
+        // their detector, made on the first frame.
         const bool hasDetector = c.task == TASK_PEG_TRANSFER || c.task == TASK_CUTTING ||
-                                 c.task == TASK_TWO_CIRCLE || c.task == TASK_ENDO_LOOP;
+                                 c.task == TASK_TWO_CIRCLE || c.task == TASK_ENDO_LOOP ||
+                                 c.task == TASK_EXTRACORPOREAL || c.task == TASK_INTRACORPOREAL;
         EXPECT_EQ(recognizer.detectorSet().current() != nullptr, hasDetector) << c.task;
     }
 }

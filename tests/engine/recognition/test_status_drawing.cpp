@@ -2,6 +2,7 @@
 #include "recognition/status_drawing.h"
 #include "detectors/circle/detect_all_circle.h"
 #include "scenes/circle_scene.h"
+#include "scenes/suture_scene.h"
 
 #include <gtest/gtest.h>
 #include <opencv2/core.hpp>
@@ -109,6 +110,34 @@ TEST(StatusDrawing, CuttingStartShowsTheCircleAndTheStartZone) {
         EXPECT_EQ(at(cropped, left + 5, top), cv::Vec3b(0, 0, 0)) << task;
         EXPECT_EQ(countColours(cropped, 0, rows).blue, 0) << task;
         EXPECT_GT(countColours(cropped, 0, rows).green, 500) << task;
+    }
+}
+
+// The located pad: box in green, slit and strip in cyan, the slit column as
+// a cyan line and the target line in green, all at the drawing's scale.
+TEST(StatusDrawing, SutureStartShowsThePadTheSlitAndTheTargetLine) {
+    const cv::Vec3b green(0, 255, 0), cyan(255, 255, 0);
+    const scenes::SuturePad pad;
+    const cv::Mat frame = scenes::padScene(pad).render();
+    for (const auto& [task, code] : {std::pair{4, 4000}, std::pair{5, 5000}}) {
+        vc::Recognizer recognizer(task, 3);
+        cv::Mat early(480, 854, CV_8UC3, cv::Scalar(0, 0, 0));
+        vc::drawEventStatus(early, code, recognizer, 1.0f);
+        EXPECT_EQ(countColours(early, 0, 480).green, 0) << task;
+        for (int i = 0; i < 20; ++i)
+            recognizer.analyzeFrame(frame, i, scenes::frameTime(i));
+        for (const int scale : {1, 2}) {
+            cv::Mat image(480 * scale, 854 * scale, CV_8UC3, cv::Scalar(0, 0, 0));
+            vc::drawEventStatus(image, code, recognizer, static_cast<float>(scale));
+            // Pad box (276, 140, 300, 196), strip (306, 220, 240, 64), slit
+            // (414, 190, 24, 120) with its column at 437, target line on row 219.
+            EXPECT_EQ(at(image, 300 * scale, 140 * scale), green) << task;
+            EXPECT_EQ(at(image, 400 * scale, 220 * scale), cyan) << task;
+            EXPECT_EQ(at(image, 414 * scale, 250 * scale), cyan) << task;
+            EXPECT_EQ(at(image, 437 * scale, 200 * scale), cyan) << task;
+            EXPECT_EQ(at(image, 420 * scale, 219 * scale), green) << task;
+            EXPECT_EQ(at(image, 500 * scale, 250 * scale), cv::Vec3b(0, 0, 0)) << task;
+        }
     }
 }
 

@@ -227,3 +227,21 @@ TEST(ColourClasses, MasksAgreeWithThePixelRuleOnEveryColour) {
         }
     }
 }
+
+// Rows of an odd width, apart in memory: their last pixels are filled one by
+// one after the sixteen-pixel steps, and must agree with the whole image.
+TEST(ColourClasses, OddWidthRegionsAgreeWithTheWholeImage) {
+    cv::Mat colour(256, 256, CV_8UC3);
+    for (int b = 0; b < 256; ++b)
+        for (int g = 0; g < 256; ++g)
+            colour.at<cv::Vec3b>(b, g) = {static_cast<unsigned char>(b),
+                                          static_cast<unsigned char>(g),
+                                          static_cast<unsigned char>((b * 7 + g * 3) & 255)};
+    const cv::Rect odd(3, 5, 241, 100);
+    cv::Mat whole(colour.size(), CV_8UC1), part(odd.size(), CV_8UC1);
+    for (int cls = 1; cls <= 7; ++cls) {
+        ASSERT_TRUE(vc::makeColorMask(colour, whole, cls));
+        ASSERT_TRUE(vc::makeColorMaskInv(colour(odd), part, cls));
+        EXPECT_EQ(cv::countNonZero(part == whole(odd)), 0) << "class " << cls;
+    }
+}

@@ -1,0 +1,133 @@
+// Both suture exercises from drawn videos through the recogniser and the
+// scoring server: start, each knot at its frame, the strip lost, success
+// with its points and the knot's placement in millimetres.
+#include "recognition/recognizer.h"
+#include "scoring/recog_server.h"
+#include "scenes/suture_scene.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <vector>
+
+namespace {
+
+constexpr int kTimeTarget = 100;
+constexpr int kPoints = 100;
+
+struct RunResult {
+    std::map<int, int> firstFrame;  // code -> first frame
+    std::map<int, int> frameCount;  // code -> frames that carried it
+    std::map<int, ServerResult> first;
+    int clockFrame = -1;
+};
+
+template <class Run>
+RunResult run(int task, const Run& video) {
+    vc::Recognizer recognizer(task, 3);
+    vc::RecogServer server(task);
+    server.setScoring(kTimeTarget, kPoints);
+    RunResult out;
+    for (int i = 0; i < video.script().frames; ++i) {
+        FrameRecord record = recognizer.analyzeFrame(video.frame(i), i, scenes::frameTime(i));
+        record.timeTarget = kTimeTarget;
+        const ServerResult result = server.evaluate(record);
+        if (out.clockFrame < 0 && server.startTime() > 0.0f)
+            out.clockFrame = i;
+        if (result.eventCode == 0)
+            continue;
+        ++out.frameCount[result.eventCode];
+        if (out.firstFrame.emplace(result.eventCode, i).second)
+            out.first[result.eventCode] = result;
+    }
+    return out;
+}
+
+void expectCodeNear(const RunResult& r, int code, int frame, int tolerance = 3) {
+    ASSERT_EQ(r.firstFrame.count(code), 1u) << "code " << code << " never came";
+    EXPECT_NEAR(r.firstFrame.at(code), frame, tolerance) << "code " << code;
+}
+
+// A success reports as its time the last instrument sighting, 0.7 s less,
+// from the clock's start; its points are the target time and the task's
+// points less the whole seconds.
+void expectSuccess(const RunResult& r, int code, int lastToolFrame, double placementMm) {
+    ASSERT_EQ(r.first.count(code), 1u) << "no success";
+    const ServerResult& s = r.first.at(code);
+    ASSERT_GE(r.clockFrame, 0);
+    const double time = (lastToolFrame - r.clockFrame) / 30.0 - 0.7;
+    EXPECT_NEAR(s.time, time, 0.1);
+    EXPECT_EQ(s.points, kPoints + kTimeTarget - static_cast<int>(s.time));
+    EXPECT_NEAR(s.taskValue1, placementMm, 1.0);
+}
+
+TEST(IntracorporealRun, ThreeKnotsThenSuccessWithThePlacement) {
+    const scenes::IntracorporealRun video;
+    const RunResult r = run(TASK_INTRACORPOREAL, video);
+    // The pad calibrates on frame 19; the clock starts with the sixth frame
+    // with instruments.
+    expectCodeNear(r, 5000, 19, 0);
+    EXPECT_EQ(r.clockFrame, video.script().toolsAt[0] + 5);
+    // A knot on the fifth stitch frame that shows motion; the first frame of
+    // a stitch may not.
+    const int knotCodes[3] = {5004, 5005, 5006};
+    for (int k = 0; k < 3; ++k) {
+        expectCodeNear(r, knotCodes[k], video.script().stitchAt[k] + 5, 1);
+        EXPECT_EQ(r.frameCount.at(knotCodes[k]), 1);
+    }
+    // Success once no instrument has been seen for more than 6 s.
+    const int last = video.lastToolFrame();
+    expectCodeNear(r, 5002, last + 181, 2);
+    expectSuccess(r, 5002, last, video.pad().placementMm(video.knot().centre));
+    const ServerResult& s = r.first.at(5002);
+    const float knotTimes[3] = {s.taskValue2, s.taskValue3, s.taskValue4};
+    for (int k = 0; k < 3; ++k)
+        EXPECT_NEAR(knotTimes[k], (r.firstFrame.at(knotCodes[k]) - r.clockFrame) / 30.0, 0.05);
+    EXPECT_EQ(r.firstFrame.count(5007), 0u);
+    EXPECT_EQ(r.firstFrame.count(5010), 0u);
+}
+
+TEST(ExtracorporealRun, ThreeKnotsAtTheSlitThenSuccessWithThePlacement) {
+    const scenes::ExtracorporealRun video;
+    const RunResult r = run(TASK_EXTRACORPOREAL, video);
+    expectCodeNear(r, 4000, 19, 0);
+    EXPECT_EQ(r.clockFrame, video.script().toolsFrom + 5);
+    // Knots on the sixth frame with the tip at the slit after one with the
+    // instrument already in view.
+    const int knotCodes[3] = {4004, 4005, 4006};
+    for (int k = 0; k < 3; ++k) {
+        expectCodeNear(r, knotCodes[k], video.script().knotAt[k] + 6, 1);
+        EXPECT_EQ(r.frameCount.at(knotCodes[k]), 1);
+    }
+    // The detector is done about 11 frames after the thread is gone; the
+    // evaluator counts that as a fourth knot 10 s after the third, and
+    // succeeds on the next frame.
+    expectCodeNear(r, 4002, r.firstFrame.at(4006) + 301, 1);
+    expectSuccess(r, 4002, video.lastToolFrame(), video.pad().placementMm(video.knot().centre));
+    EXPECT_EQ(r.firstFrame.count(4007), 0u);
+    EXPECT_EQ(r.firstFrame.count(4010), 0u);
+}
+
+// The pad shows all red for 40 frames with no instrument in view: the
+// strip-lost message on each of them, and the run goes on.
+template <class Script, class Run>
+void expectStripLost(int task, int lost, int lostFinal) {
+    Script script;
+    script.stripHiddenFrom = 80;
+    script.stripHiddenUntil = 120;
+    script.frames = 150;
+    const RunResult r = run(task, Run(script));
+    expectCodeNear(r, lost, 80, 1);
+    EXPECT_NEAR(r.frameCount.at(lost), 40, 1);
+    EXPECT_EQ(r.firstFrame.count(lostFinal), 0u);
+}
+
+TEST(SutureRuns, StripLostOnEveryFrameItIsNotSeen) {
+    expectStripLost<scenes::ExtracorporealScript, scenes::ExtracorporealRun>(TASK_EXTRACORPOREAL,
+                                                                             4007, 4008);
+    expectStripLost<scenes::IntracorporealScript, scenes::IntracorporealRun>(TASK_INTRACORPOREAL,
+                                                                             5007, 5008);
+}
+
+}  // namespace
