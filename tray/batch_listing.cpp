@@ -1,48 +1,40 @@
 #include "tray/batch_listing.h"
 
-#include <QDir>
+#include "platform/folder_listing.h"
+
 #include <QFile>
 
 #include <algorithm>
 
-namespace {
-
-bool byteOrder(const QString& a, const QString& b) {
-    return QFile::encodeName(a) < QFile::encodeName(b);
-}
-
-}  // namespace
-
 TaskVideoListing collectTaskVideos(const QString& folder) {
     TaskVideoListing listing;
-    const QDir dir(folder);
-    if (!dir.exists() || !dir.isReadable())
+    QByteArrayList entries;
+    if (!platform::listFolder(folder, &entries))
         return listing;
     listing.listed = true;
-    const QStringList entries =
-        dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    QStringList byExercise[6];
-    for (const QString& name : entries) {
-        const QByteArray bytes = QFile::encodeName(name);
-        const int at = bytes.indexOf("FLS-");
+    QByteArrayList byExercise[6];
+    for (const QByteArray& name : qAsConst(entries)) {
+        const int at = name.indexOf("FLS-");
         if (at < 0) {
             listing.failed << name;
             continue;
         }
-        const char digit = at + 4 < bytes.size() ? bytes[at + 4] : '\0';
+        const char digit = at + 4 < name.size() ? name[at + 4] : '\0';
         if (digit >= '1' && digit <= '6')
             byExercise[digit - '1'] << name;
     }
+    // QByteArray compares bytes as unsigned characters.
     for (int g = 5; g >= 0; --g) {
-        std::sort(byExercise[g].begin(), byExercise[g].end(), byteOrder);
+        std::sort(byExercise[g].begin(), byExercise[g].end());
         listing.names << byExercise[g];
     }
-    std::sort(listing.failed.begin(), listing.failed.end(), byteOrder);
-    listing.failed.removeDuplicates();
+    std::sort(listing.failed.begin(), listing.failed.end());
+    listing.failed.erase(std::unique(listing.failed.begin(), listing.failed.end()),
+                         listing.failed.end());
     return listing;
 }
 
-QList<QByteArrayList> splitFilesForThreads(const QString& folder, const QStringList& names,
+QList<QByteArrayList> splitFilesForThreads(const QString& folder, const QByteArrayList& names,
                                            int workers) {
     QList<QByteArrayList> lists;
     if (workers < 1)
@@ -54,7 +46,7 @@ QList<QByteArrayList> splitFilesForThreads(const QString& folder, const QStringL
         QByteArrayList list;
         const int take = k == workers ? next + 1 : share;
         for (int i = 0; i < take; ++i)
-            list << prefix + QFile::encodeName(names[next--]);
+            list << prefix + names[next--];
         if (!list.isEmpty())
             lists << list;
     }

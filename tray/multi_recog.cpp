@@ -14,7 +14,6 @@
 #include <QThread>
 #include <QTimer>
 #include <opencv2/core/utility.hpp>
-#include <opencv2/core/utility.hpp>
 
 multi_recog::multi_recog(const QString& engineLibrary, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -22,7 +21,9 @@ multi_recog::multi_recog(const QString& engineLibrary, QWidget* parent)
       engineLibrary_(engineLibrary) {
     resize(400, 300);
     setWindowTitle(QStringLiteral("MultiRecognition"));
-    setWindowIcon(QIcon(QStringLiteral(":/images/abc.png")));
+    // From the working folder (the tray's current folder), which the build
+    // gives the tray icon's picture.
+    setWindowIcon(QIcon(QStringLiteral("abc.png")));
 
     auto* label = new QLabel(QStringLiteral("Threads:"), this);
     label->setGeometry(14, 21, 50, 20);
@@ -117,8 +118,8 @@ void multi_recog::startBatch(const QString& folder) {
     if (!listing.listed)
         append(QStringLiteral("Directory ") + folder + QStringLiteral("/* does not exist \n"));
     failedFiles_ = listing.failed;
-    for (const QString& name : qAsConst(failedFiles_))
-        append(QStringLiteral("Failed file: ") + name + '\n');
+    for (const QByteArray& name : qAsConst(failedFiles_))
+        append(QStringLiteral("Failed file: ") + QString::fromLocal8Bit(name) + '\n');
     videoCount_ = static_cast<int>(listing.names.size());
 
     // One core per worker: the workers are the batch's parallelism, and
@@ -164,8 +165,8 @@ void multi_recog::Process() {
 void multi_recog::redraw() {
     view_->clear();
     append(QStringLiteral("Starting video analysis. \n"));
-    for (const QString& name : qAsConst(failedFiles_))
-        append(QStringLiteral("Failed file: ") + name + '\n');
+    for (const QByteArray& name : qAsConst(failedFiles_))
+        append(QStringLiteral("Failed file: ") + QString::fromLocal8Bit(name) + '\n');
     shownCount_ = static_cast<int>(results_.size());
     const float perCent = static_cast<float>(videoCount_) / 100.0f;
     const float done = perCent > 0.0f ? static_cast<float>(shownCount_) / perCent : 0.0f;

@@ -2,9 +2,9 @@
 
 #include "tray/video_result.h"
 
+#include <QByteArrayList>
 #include <QList>
 #include <QString>
-#include <QStringList>
 #include <QWidget>
 
 class QLabel;
@@ -73,7 +73,7 @@ private:
 
     QList<recog_thread*> workers_;
     QList<VideoResult> results_;
-    QStringList failedFiles_;
+    QByteArrayList failedFiles_;
     int videoCount_ = 0;
     int shownCount_ = 0;
 };

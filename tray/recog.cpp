@@ -207,10 +207,11 @@ void Recog::recognitionProcess() {
 }
 
 bool Recog::showErrorMessage(int code) {
-    const QString path = QDir(workingFolder_).filePath(QString::fromLatin1(kLanguageFile));
-    const KeyValueFile texts(path);
+    const QString name = QString::fromLatin1(kLanguageFile);
+    const KeyValueFile texts(QDir(workingFolder_).filePath(name));
     if (!texts.loaded()) {
-        append(path + QStringLiteral(" - cann't open lang file!"));
+        // The file's name in the working folder, as the client names it.
+        append(QDir::toNativeSeparators(name) + QStringLiteral(" - cann't open lang file!"));
         return false;
     }
     const char* key = failureMessageKey(code);

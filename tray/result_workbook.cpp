@@ -125,10 +125,13 @@ bool ResultWorkbook::writeMatches(const QByteArray& text, int row, int column,
     if (!std::regex_search(begin, end, match, expression))
         return false;
     auto value = [](const std::csub_match& group) {
-        // A value is shorter than a result text.
-        return group.matched ? cutUtf8(QByteArray(group.first, static_cast<int>(group.length())),
-                                       kResultTextSize - 1)
-                             : QByteArray();
+        if (!group.matched)
+            return QByteArray();
+        // A value is shorter than a result text. The text is 8-bit; a byte
+        // that is no character there (a file name in another code page)
+        // would leave the whole workbook unreadable.
+        const QByteArray bytes = QByteArray(group.first, static_cast<int>(group.length()));
+        return QString::fromLocal8Bit(cutUtf8(bytes, kResultTextSize - 1)).toUtf8();
     };
     write(row, column, value(match[1]));
     if (secondColumn) {

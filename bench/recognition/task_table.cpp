@@ -16,6 +16,7 @@
 #include "scenes/generic_task_scene.h"
 #include "scenes/loop_scene.h"
 #include "scenes/peg_storyboard.h"
+#include "scenes/suture_scene.h"
 #include "scoring/recog_server.h"
 
 #include <benchmark/benchmark.h>
@@ -162,6 +163,59 @@ Storyboard loopRun() {
     return s;
 }
 
+// The extracorporeal suture's storyboard of the tests: calibration, the
+// instruments away, the thread line searched while they are gone, the three
+// knots pushed down at the slit, then the knot alone until success.
+Storyboard extracorporealRun() {
+    auto run = std::make_shared<scenes::ExtracorporealRun>();
+    auto last = std::make_shared<cv::Mat>();
+    const scenes::ExtracorporealScript script = run->script();
+    Storyboard s;
+    s.frames = script.frames;
+    s.frame = [run, last](int i) -> const cv::Mat& {
+        *last = run->frame(i);
+        return *last;
+    };
+    s.kinds = {"calibration", "instruments away", "thread search", "knot at the slit",
+               "completion"};
+    s.kindOf = [run, script](int i) {
+        if (i < 20)
+            return 0;
+        if (run->atSlit(i))
+            return 3;
+        if (run->toolsInView(i))
+            return 1;
+        return i < script.threadUntil ? 2 : 4;
+    };
+    return s;
+}
+
+// The intracorporeal suture's storyboard of the tests: calibration, the
+// instruments now and then, three stitches searched and found, then the knot
+// alone while the motion is measured, the placement and success.
+Storyboard intracorporealRun() {
+    auto run = std::make_shared<scenes::IntracorporealRun>();
+    auto last = std::make_shared<cv::Mat>();
+    const scenes::IntracorporealScript script = run->script();
+    Storyboard s;
+    s.frames = script.frames;
+    s.frame = [run, last](int i) -> const cv::Mat& {
+        *last = run->frame(i);
+        return *last;
+    };
+    s.kinds = {"calibration", "instruments", "stitch", "no stitch", "after the third knot"};
+    s.kindOf = [run, script](int i) {
+        if (i < 20)
+            return 0;
+        if (run->toolsInView(i))
+            return 1;
+        if (run->stitching(i))
+            return 2;
+        return i < script.stitchAt[2] + 5 ? 3 : 4;
+    };
+    return s;
+}
+
 struct SingleThreaded {
     SingleThreaded() : before(cv::getNumThreads()) { cv::setNumThreads(1); }
     ~SingleThreaded() { cv::setNumThreads(before); }
@@ -232,6 +286,8 @@ const TaskRow kTaskRows[] = {
     {TASK_CUTTING, [] { return cuttingRun(TASK_CUTTING); }},
     {TASK_TWO_CIRCLE, [] { return cuttingRun(TASK_TWO_CIRCLE); }},
     {TASK_ENDO_LOOP, loopRun},
+    {TASK_EXTRACORPOREAL, extracorporealRun},
+    {TASK_INTRACORPOREAL, intracorporealRun},
     {TASK_TEMPLATE, genericRun},
 };
 

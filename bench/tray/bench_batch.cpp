@@ -134,10 +134,13 @@ void BM_BatchWorkers(benchmark::State& state) {
     const BatchVideos& v = videos();
     const int workers = static_cast<int>(state.range(0));
     long long analysed = 0, read = 0;
+    QByteArrayList names;
+    for (const QString& name : v.names)
+        names << QFile::encodeName(name);
     const double cpuBefore = processCpuSeconds();
     for (auto _ : state) {
         std::vector<std::unique_ptr<recog_thread>> threads;
-        for (const QByteArrayList& list : splitFilesForThreads(v.path(), v.names, workers))
+        for (const QByteArrayList& list : splitFilesForThreads(v.path(), names, workers))
             threads.push_back(
                 std::make_unique<recog_thread>(list, QStringLiteral(VISIONCORE_LIBRARY_PATH)));
         for (auto& thread : threads)

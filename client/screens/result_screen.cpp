@@ -439,16 +439,19 @@ void InterfacePainter::drawHistoryCurves(QPainter& painter, const ResultSummary&
         int scale;
         double base;  // fraction of rh at the value 0
         double target;
+        bool wholeTarget;  // divided as a whole number, as every value of a curve is
         QColor colour;
         const char* key;
         double run;
     };
     QVector<Curve> curves = {
-        {kP, 0.15, double(targetPoints_), seen(134, 200, 89), "points", double(summary.points)},
-        {kT, 0.28, double(targetTime_), seen(214, 156, 224), "time", double(summary.seconds)},
+        {kP, 0.15, double(targetPoints_), true, seen(134, 200, 89), "points",
+         double(summary.points)},
+        {kT, 0.28, double(targetTime_), true, seen(214, 156, 224), "time", double(summary.seconds)},
     };
+    // The loop's target is millimetres with a fraction; the others are whole.
     if (withPrecision)
-        curves.append({kB, 0.41, bTarget, seen(255, 200, 9), "b_precision",
+        curves.append({kB, 0.41, bTarget, taskType_ != 3, seen(255, 200, 9), "b_precision",
                        double(summary.precisionPercent)});
 
     painter.setBrush(Qt::NoBrush);
@@ -458,7 +461,9 @@ void InterfacePainter::drawHistoryCurves(QPainter& painter, const ResultSummary&
         if (curve.scale <= 0)
             continue;
         painter.setPen(QPen(seen(65, 128, 255), 2));
-        const int y = int(curve.base * rh - curve.target / curve.scale);
+        const double offset = curve.wholeTarget ? vc::truncToInt(curve.target) / curve.scale
+                                                : curve.target / curve.scale;
+        const int y = int(curve.base * rh - offset);
         painter.drawLine(lineFrom, y, lineTo, y);
     }
     if (n == 0)
@@ -483,7 +488,8 @@ void InterfacePainter::drawHistoryCurves(QPainter& painter, const ResultSummary&
             // Points, seconds and percentages are not negative; a value that
             // says otherwise stays on the curve's base instead of far below.
             value = std::max(value, 0.0);
-            return QPointF(0.56 * rw + index * step, curve.base * rh - value / curve.scale);
+            return QPointF(0.56 * rw + index * step,
+                           curve.base * rh - vc::truncToInt(value) / curve.scale);
         };
         QPainterPath path(point(0));
         for (int start = 0;; start += 2) {

@@ -8,6 +8,7 @@
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QImage>
 #include <QJsonArray>
 #include <QLabel>
 #include <QProgressBar>
@@ -18,9 +19,17 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 namespace {
 
 bool touch(const QString& path) { return writeBytes(path, "x"); }
+
+// A file named by its bytes, which need not be text in the local code page.
+bool touchBytes(const QByteArray& path) {
+    std::FILE* file = std::fopen(path.constData(), "w");
+    return file && std::fclose(file) == 0;
+}
 
 TEST(BatchListing, KeepsExercisesOneToSixSixFirstAndListsNamesWithoutFls) {
     QTemporaryDir folder;
@@ -31,11 +40,18 @@ TEST(BatchListing, KeepsExercisesOneToSixSixFirstAndListsNamesWithoutFls) {
         ASSERT_TRUE(touch(folder.filePath(name))) << name;
     ASSERT_TRUE(QDir(folder.path()).mkdir("zdir"));
 
+    // Names that are no text in the local code page (copied from a system
+    // with another one) are listed like any other, byte for byte.
+    for (const char* name : {"FLS-1_\xE9t\xE9.avi", "r\xE9sum\xE9.txt"})
+        ASSERT_TRUE(touchBytes(QFile::encodeName(folder.path()) + '/' + name)) << name;
+
     const TaskVideoListing listing = collectTaskVideos(folder.path());
     EXPECT_TRUE(listing.listed);
-    EXPECT_EQ(listing.names, (QStringList{"FLS-6_z.mov", "xFLS-3.avi", "FLS-2_x.avi", "FLS-1.avi",
-                                          "FLS-1_a.avi", "FLS-1_b.avi"}));
-    EXPECT_EQ(listing.failed, (QStringList{".hidden", "a_notes.txt", "notes.txt", "zdir"}));
+    EXPECT_EQ(listing.names,
+              (QByteArrayList{"FLS-6_z.mov", "xFLS-3.avi", "FLS-2_x.avi", "FLS-1.avi",
+                              "FLS-1_a.avi", "FLS-1_b.avi", "FLS-1_\xE9t\xE9.avi"}));
+    EXPECT_EQ(listing.failed,
+              (QByteArrayList{".hidden", "a_notes.txt", "notes.txt", "r\xE9sum\xE9.txt", "zdir"}));
 
     EXPECT_FALSE(collectTaskVideos(folder.filePath("missing")).listed);
 }
@@ -54,15 +70,15 @@ class DealingTest : public ::testing::TestWithParam<DealCase> {};
 
 TEST_P(DealingTest, SharesFromTheEndTheLastWorkerTakesTheRest) {
     const DealCase& c = GetParam();
-    QStringList names;
+    QByteArrayList names;
     for (int i = 0; i < c.names; ++i)
-        names << QStringLiteral("FLS-1_%1.avi").arg(i, 2, 10, QChar('0'));
+        names << QStringLiteral("FLS-1_%1.avi").arg(i, 2, 10, QChar('0')).toLatin1();
     const QList<QByteArrayList> lists = splitFilesForThreads("/v", names, c.workers);
     ASSERT_EQ(lists.size(), static_cast<int>(c.lists.size()));
     for (int k = 0; k < lists.size(); ++k) {
         QByteArrayList expected;
         for (int i : c.lists[static_cast<size_t>(k)])
-            expected << "/v/" + names[i].toLatin1();
+            expected << "/v/" + names[i];
         EXPECT_EQ(lists[k], expected) << "worker " << k;
     }
 }
@@ -195,6 +211,28 @@ TEST_F(BatchWindowTest, ASecondBatchOfOneWorkerShowsItsOwnResultsAndSharesHeader
     EXPECT_FALSE(cells.contains("O5"));
 }
 
+TEST_F(BatchWindowTest, AVideoWhoseNameIsNoTextIsAnalysedAndExported) {
+    video("FLS-1_a.avi");
+    const QByteArray folderBytes = QFile::encodeName(folder.path());
+    const QByteArray odd = folderBytes + "/FLS-1_\xE9t\xE9.avi";
+    ASSERT_EQ(std::rename(QFile::encodeName(path("FLS-1_a.avi")).constData(), odd.constData()), 0);
+    ASSERT_TRUE(touchBytes(folderBytes + "/r\xE9sum\xE9.txt"));
+    scripted.setCode(1, 0, 1002);
+    window->startBatch(folder.path());
+    finish();
+
+    ASSERT_EQ(window->results().size(), 1);
+    const QByteArray text = window->results()[0].text;
+    EXPECT_TRUE(text.contains(" NAME_VIDEOS=" + odd + "\nRECOG_STATUS=OK\n")) << text.toStdString();
+    EXPECT_TRUE(window->text().startsWith("Starting video analysis. \nFailed file: " +
+                                          QString::fromLocal8Bit("r\xE9sum\xE9.txt") + '\n'));
+    const QString file = out.filePath("batch.xlsx");
+    ASSERT_TRUE(window->exportTo(file));
+    const QJsonObject cells = readWorkbook(file)["cells"].toObject();
+    EXPECT_EQ(cells["A3"].toObject()["value"].toString(), "87");
+    EXPECT_EQ(cells["P3"].toObject()["value"].toString(), "Peg transfer");
+}
+
 TEST_F(BatchWindowTest, AFolderThatCannotBeListedCompletesWithNoResults) {
     const QString missing = folder.filePath("gone");
     window->startBatch(missing);
@@ -241,6 +279,21 @@ TEST_F(BatchWindowTest, StopEndsTheWorkersAndTheNextCollectionCompletes) {
     EXPECT_LE(window->results().size(), 2);
     EXPECT_TRUE(window->text().endsWith("Analisis is complete. \n"));
     EXPECT_EQ(scripted.live(), 0);
+}
+
+TEST(BatchWindow, TakesItsIconFromTheWorkingFolder) {
+    QTemporaryDir work;
+    ASSERT_TRUE(work.isValid());
+    QImage picture(32, 32, QImage::Format_RGB32);
+    picture.fill(QColor(10, 200, 30));
+    ASSERT_TRUE(picture.save(work.filePath("abc.png")));
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(work.path()));
+    const multi_recog window(ScriptedEngine::path());
+    QDir::setCurrent(before);
+    const QImage icon = window.windowIcon().pixmap(16, 16).toImage();
+    ASSERT_FALSE(icon.isNull());
+    EXPECT_EQ(icon.pixelColor(8, 8), QColor(10, 200, 30));
 }
 
 TEST_F(BatchWindowTest, ClosingOnlyHidesAndStops) {

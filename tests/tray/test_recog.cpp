@@ -248,8 +248,8 @@ TEST_F(RecogTest, FailureTextsWithoutAKeyOrWithoutTheLanguageFile) {
     window->recognitionProcess();
     waitForWord("END");
     window->recognitionProcess();
-    EXPECT_TRUE(window->text().endsWith("No results, sorry.\n" + work.filePath("texts/en.txt") +
-                                        " - cann't open lang file!STOP"))
+    EXPECT_TRUE(
+        window->text().endsWith("No results, sorry.\ntexts/en.txt - cann't open lang file!STOP"))
         << window->text().toStdString();
 }
 

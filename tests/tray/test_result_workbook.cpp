@@ -234,6 +234,26 @@ TEST(ResultWorkbook, AVideoNameStopsAtABlank) {
     EXPECT_EQ(value(workbook, 9, 15), QString::fromUtf8(given));
 }
 
+TEST(ResultWorkbook, AVideoNameThatIsNoTextStillGivesAReadableWorkbook) {
+    // A Latin-1 file name on a UTF-8 system: the byte 0xE9 stands where the
+    // pattern takes any character.
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    ResultWorkbook workbook;
+    workbook.writeResult(2, 1, true,
+                         reportText(2).replace("anna!x",
+                                               "anna\xE9"
+                                               "avi"));
+    const QString file = folder.filePath("result.xlsx");
+    QString error;
+    ASSERT_TRUE(workbook.save(file, &error)) << error.toStdString();
+    const QJsonObject cells = readWorkbook(file)["cells"].toObject();
+    EXPECT_EQ(cells["O3"].toObject()["value"].toString(),
+              QString::fromLocal8Bit("/data/FLS-2_anna\xE9"
+                                     "avi"));
+    EXPECT_EQ(cells["A3"].toObject()["value"].toString(), "87");
+}
+
 TEST(ResultWorkbook, ABlockWithoutHeaderRowsWritesOnlyItsValueRow) {
     for (int task : {2, 3}) {
         ResultWorkbook workbook;

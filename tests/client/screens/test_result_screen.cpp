@@ -429,10 +429,18 @@ TEST_F(ResultScreen, CurvesRunThroughEveryAttemptToThisRun) {
     EXPECT_EQ(points.elementAt(3).y, base - 60);
     EXPECT_EQ(points.elementAt(6).x, x0 + 3 * step);
     EXPECT_EQ(points.elementAt(6).y, base - 90);
-    // Time: maximum 150 gives 2 s per pixel.
+    // Time: maximum 150 gives 2 s per pixel, in whole pixels: the last
+    // attempt's 95.6 s is 95 s, 47 pixels up.
     const QPainterPath& time = s.device->paths()[1].path;
     EXPECT_EQ(time.elementAt(0).y, 0.28 * v.height() - 75);
+    EXPECT_EQ(time.elementAt(3).y, 0.28 * v.height() - 47);
     EXPECT_EQ(time.elementAt(6).y, 0.28 * v.height() - 40);
+    // The target line divides whole numbers too: 145 s is 72 pixels up.
+    const Screen odd =
+        draw(1, kHistory, R"({"Timelimit":"300","Timetarget":"145","Number_of_points":"80"})");
+    const auto targets = linesIn(odd, kTargetBlue);
+    ASSERT_EQ(targets.size(), 2u);
+    EXPECT_EQ(targets[1].line.y1(), int(0.28 * v.height() - 72));
 
     // An attempt without a stat id stands for this run.
     const Screen own = draw(1, R"([{"stat_id":"0","time":"150","points":"40"}])");
