@@ -410,6 +410,9 @@ void Widget::onceMore() {
             sender.get(HttpRequest(address));
         }
     }
+    // The pointer rests on ONCE_MORE, not on a run button: the button lit when
+    // the last run ended must not come up lit in the new one.
+    emit noHover();
     createLogFolder();
     startProcessing();
 }

@@ -10,6 +10,7 @@
 #include "tests/client/gui/wait_until.h"
 #include "tests/support/client_workdir.h"
 #include "tests/support/fake_capture.h"
+#include "tests/support/recording_display.h"
 #include "tests/support/scripted_engine.h"
 
 #include <QFile>
@@ -110,7 +111,8 @@ protected:
     ServerResult finished = resultWithCode(1002);
     std::shared_ptr<FakeCaptureBackend> backend = std::make_shared<FakeCaptureBackend>();
     std::shared_ptr<EngineScript> script = EngineScript::make();
-    ThreadWorkers* workers = nullptr;  // owned by the window
+    ThreadWorkers* workers = nullptr;            // owned by the window
+    std::unique_ptr<RecordingDisplay> canvases;  // outlives the window's threads
     std::unique_ptr<Widget> widget;
     std::unique_ptr<QSignalSpy> exits;
 };
@@ -148,6 +150,37 @@ TEST_F(WidgetRun, PauseFinishOnceMoreAndExitAsTheUserClicksThem) {
     EXPECT_TRUE(workers->capture().isFinished());
     EXPECT_TRUE(workers->recognitionFinished());
     EXPECT_TRUE(QFile::exists(firstFolder + "log_arg.txt"));
+}
+
+TEST_F(WidgetRun, AButtonLitWhenARunEndedIsDrawnPlainInTheNextRun) {
+    start();
+    // The offscreen screen is smaller than the canvas: look at the canvas itself.
+    canvases = std::make_unique<RecordingDisplay>(QSize(800, 600));
+    workers->capture().attachWindow(canvases.get());
+    auto canvasAt = [&](const QPoint& p) {
+        const std::vector<RecordingDisplay::Drawing> drawn = canvases->drawings();
+        for (auto d = drawn.rbegin(); d != drawn.rend(); ++d)
+            if (d->image.width() == 1280)
+                return d->image.pixelColor(p);  // the last canvas presented
+        return QColor();
+    };
+    const QPoint frameMiddle(640, 72 + 360);
+    const QColor frameColour(150, 120, 90);  // the test camera's frames
+    ASSERT_TRUE(waitUntil([&] { return canvasAt(frameMiddle) == frameColour; }));
+
+    // The pointer stays on finish until the result screen is up.
+    click(B::Finish);
+    ASSERT_TRUE(waitUntil([&] { return workers->ended(); }));
+    ASSERT_TRUE(waitUntil(
+        [&] { return canvasAt(frameMiddle).isValid() && canvasAt(frameMiddle) != frameColour; }));
+    click(B::OnceMore);
+    ASSERT_TRUE(waitUntil([&] { return canvasAt(frameMiddle) == frameColour; }));
+    // Inside its frame line: the button's green when lit, the canvas grey when not.
+    const QRect finish = workers->buttonRect(B::Finish);
+    EXPECT_EQ(canvasAt(finish.topLeft() + QPoint(finish.width() - 20, finish.height() / 2)),
+              QColor(64, 64, 64));
+    click(B::Cancel);
+    EXPECT_EQ(exits->size(), 1);
 }
 
 TEST_F(WidgetRun, CancelLeavesAndTheServiceHearsTheRunStop) {
