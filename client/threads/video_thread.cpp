@@ -152,6 +152,9 @@ void Video_thread::run() {
     bool taskFinished = false;
     ServerResult result{};
     cv::Mat frame;
+    // A video given as the camera ends with an empty frame: the result screen
+    // and the recording's last frames use the last one shown.
+    cv::Mat lastFrame;
 
     if (sources_.isOpened() && recognition_) {
         const bool file = !sources_.liveCamera();
@@ -197,6 +200,8 @@ void Video_thread::run() {
             }
             writer.startRecording(true, frame.empty(), Opt.VIDEO_MODE, frame, recordingOk_,
                                   recording);
+            if (!frame.empty())
+                lastFrame = frame;
             if (!sources_.frameAvailable(frame, recognition_))
                 break;
             result.eventCode = 0;
@@ -282,6 +287,8 @@ void Video_thread::run() {
     if (Opt.VIDEO_MODE) {
         ended_ = true;
     } else {
+        if (frame.empty())
+            frame = lastFrame;
         int extra = 0;
         while (!stopRequested_) {
             if (recordingOk_ && extra < kExtraResultFrames && !frame.empty()) {

@@ -295,6 +295,29 @@ INSTANTIATE_TEST_SUITE_P(FrameCounts, VideoProgress,
                              return std::to_string(info.param.frames) + "Frames";
                          });
 
+TEST_F(TrainingRun, AVideoGivenAsTheCameraEndsOnTheResultScreenWithItsRecordingComplete) {
+    backend->addFile("file:/videos/camera.avi", [] {
+        return std::make_unique<FakeCaptureSource>([](int i) { return numberedFrame(kCamera, i); },
+                                                   30, kCamera);
+    });
+    settings.CAMERA = "file:/videos/camera.avi";
+    begin();
+    ASSERT_TRUE(spinUntil([&] { return video.resultImageSaved() && video.recordingFinished(); }));
+    EXPECT_TRUE(video.isEnded());
+    // The result view over the last frame, not the frozen running screen.
+    const cv::Mat screen = display.screen();
+    const QPoint frame = video.layout().frameOrigin();
+    EXPECT_EQ(screen.at<cv::Vec3b>(frame.y() + 360, frame.x() + 640), cv::Vec3b(0, 0, 0));
+    stop();
+    cv::VideoCapture back(logFile("video_orvel!zeth_client.avi").toStdString());
+    ASSERT_TRUE(back.isOpened());
+    int frames = 0;
+    cv::Mat f;
+    while (back.read(f))
+        ++frames;
+    EXPECT_EQ(frames, 30 + Video_thread::kExtraResultFrames);
+}
+
 TEST_F(TrainingRun, PracticeRunNeverFinishesByItselfAndWritesNoProgress) {
     settings.EMPTY_TASK = true;
     script->resultFrom(0, withPaths(1002, 90));
