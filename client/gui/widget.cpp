@@ -370,7 +370,8 @@ void Widget::mousePressEvent(QMouseEvent* event) {
     if (!workers_->ended()) {
         if (insideRect(button(TaskWorkers::Cancel), inCanvas)) {
             emit exit();
-        } else if (insideRect(button(TaskWorkers::StopAndSave), inCanvas)) {
+        } else if (insideRect(button(TaskWorkers::StopAndSave), inFrame)) {
+            // Drawn on the frame by the practice screen, unlike the run buttons.
             if (settings_.EMPTY_TASK) {
                 workers_->requestStop();
                 saveResults();

@@ -50,7 +50,7 @@ protected:
         w.rects[B::Cancel] = QRect(40, 20, 120, 50);
         w.rects[B::Pause] = QRect(580, 20, 120, 50);
         w.rects[B::Finish] = QRect(1120, 20, 120, 50);
-        w.rects[B::StopAndSave] = QRect(500, 850, 280, 60);
+        w.rects[B::StopAndSave] = QRect(500, 640, 280, 60);
         w.rects[B::Exit] = QRect(300, 600, 200, 60);
         w.rects[B::OnceMore] = QRect(780, 600, 200, 60);
         w.rects[B::PrintIcon] = QRect(160, 640, 40, 40);
@@ -142,7 +142,7 @@ TEST_F(WidgetControl, RightButtonDoesNothing) {
 
 TEST_F(WidgetControl, StopAndSaveOutsideAPracticeRunDoesNothing) {
     start();
-    click(canvasCentre(B::StopAndSave));
+    click(frameCentre(B::StopAndSave));
     EXPECT_EQ(workers->stops, 0);
     EXPECT_EQ(exits->size(), 0);
     EXPECT_TRUE(dialogs.saveCaption.isEmpty());
@@ -152,7 +152,7 @@ TEST_F(WidgetControl, StopAndSaveNeedsTheExactPracticeName) {
     service.answer("/add_orvel/runtask/start/0/0/", "RUN1");
     start({"Empty  Task", "0", "0", "localuser"});
     // Not a practice run: "Empty  Task" with two blanks.
-    click(canvasCentre(B::StopAndSave));
+    click(frameCentre(B::StopAndSave));
     EXPECT_EQ(workers->stops, 0);
 }
 
@@ -171,7 +171,7 @@ TEST_F(WidgetControl, PracticeRunStopAndSaveWaitsForTheCaptureThreadBeforeCopyin
     const QString target = QDir(user.path()).filePath("kept");
     append(target + ".jpg", "older picture");  // an existing target stays
     dialogs.saveAnswer = target;
-    click(canvasCentre(B::StopAndSave));
+    click(frameCentre(B::StopAndSave));
     EXPECT_EQ(workers->stops, 1);
     EXPECT_EQ(exits->size(), 1);
     EXPECT_EQ(dialogs.saveCaption, "Save the video as");

@@ -13,6 +13,7 @@
 #include "tests/support/recording_display.h"
 #include "tests/support/scripted_engine.h"
 
+#include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QScreen>
@@ -97,7 +98,7 @@ protected:
         const QRect r = workers->buttonRect(button);
         ASSERT_FALSE(r.isEmpty()) << "button " << button;
         const bool inFrame = button == B::Exit || button == B::OnceMore || button == B::PrintIcon ||
-                             button == B::StatisticsIcon;
+                             button == B::StatisticsIcon || button == B::StopAndSave;
         const QPoint at = r.center() + (inFrame ? layout.frameOrigin() : layout.canvasOrigin());
         sendMouse(widget.get(), QEvent::MouseMove, at, Qt::NoButton);
         sendMouse(widget.get(), QEvent::MouseButtonPress, at, Qt::LeftButton);
@@ -181,6 +182,28 @@ TEST_F(WidgetRun, AButtonLitWhenARunEndedIsDrawnPlainInTheNextRun) {
               QColor(64, 64, 64));
     click(B::Cancel);
     EXPECT_EQ(exits->size(), 1);
+}
+
+TEST_F(WidgetRun, StopAndSaveInAPracticeRunIsHitWhereThePracticeScreenDrawsIt) {
+    service.answer("/add_orvel/runtask/start/0/0/", "RUN1");
+    start({"Empty Task", "0", "0", "localuser"});
+    canvases = std::make_unique<RecordingDisplay>(QSize(800, 600));
+    workers->capture().attachWindow(canvases.get());
+    const QRect save = workers->buttonRect(B::StopAndSave);
+    ASSERT_FALSE(save.isEmpty());
+    // The drawn button's box (100, 127, 134) fills the rectangle on the frame.
+    const QPoint drawnAt = save.center() + QPoint(0, 72);  // the frame starts 72 rows down
+    ASSERT_TRUE(waitUntil([&] {
+        const std::vector<RecordingDisplay::Drawing> drawn = canvases->drawings();
+        return !drawn.empty() && drawn.back().image.width() == 1280 &&
+               drawn.back().image.pixelColor(drawnAt) == QColor(100, 127, 134);
+    }));
+    dialogs.saveAnswer = QDir(user.path()).filePath("kept");
+    click(B::StopAndSave);
+    EXPECT_EQ(dialogs.saveCaption, "Save the video as");
+    EXPECT_EQ(exits->size(), 1);
+    EXPECT_TRUE(workers->capture().isFinished());
+    EXPECT_TRUE(QFile::exists(QDir(user.path()).filePath("kept.avi")));
 }
 
 TEST_F(WidgetRun, CancelLeavesAndTheServiceHearsTheRunStop) {
