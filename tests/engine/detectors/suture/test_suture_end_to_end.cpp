@@ -152,22 +152,23 @@ struct EndingCase {
 
 void PrintTo(const EndingCase& c, std::ostream* os) { *os << c.name; }
 
-// One knot, then the instruments leave for good after frame 139.
+// Filmed at 2 frames per second: the instruments from frame 20 to 39, a
+// stitch from 40 and its knot on frame 44, the instruments again from 46 to
+// 65 (no gap of 10 s until then), and then gone for good.
 scenes::IntracorporealScript oneKnotThenGone() {
     scenes::IntracorporealScript s;
-    s.toolsAt[1] = s.toolsAt[2] = 120;
+    s.toolsAt[1] = s.toolsAt[2] = 46;
+    s.stitchAt[0] = 40;
     s.stitches = 1;
-    s.knotFrom = 1000;
-    s.frames = 460;
+    s.knotFrom = s.frames = 96;
     return s;
 }
 
 // The instruments in view from frame 20 to 39 only; the thread never shows.
-scenes::ExtracorporealScript instrumentsOnlyAtTheStart(int frames) {
+scenes::ExtracorporealScript instrumentsOnlyAtTheStart() {
     scenes::ExtracorporealScript s;
     s.knots = 0;
-    s.threadFrom = s.threadUntil = frames;
-    s.frames = frames;
+    s.threadFrom = s.threadUntil = s.frames = 220;
     return s;
 }
 
@@ -179,6 +180,12 @@ TEST_P(SutureEndings, EndOnTheirFinalCode) {
     for (int code : c.before)
         EXPECT_EQ(r.firstFrame.count(code), 1u) << "code " << code << " never came";
     expectCodeNear(r, c.code, c.frame, 1);
+    // No other ending comes.
+    const int block = c.code / 1000 * 1000;
+    for (int other : {block + 2, block + 8, block + 9, block + 10})
+        if (other != c.code) {
+            EXPECT_EQ(r.firstFrame.count(other), 0u) << "code " << other;
+        }
     const ServerResult& s = r.first.at(c.code);
     EXPECT_EQ(s.points, 0);
     EXPECT_FLOAT_EQ(s.taskValue1, -1.0f);
@@ -189,34 +196,36 @@ TEST_P(SutureEndings, EndOnTheirFinalCode) {
 }
 
 // Frame numbers: the clock starts on frame 25 (the sixth with instruments);
-// a gap counts from the last frame with them. Eighty seconds without
-// instruments would take 2400 frames at 30 per second: those runs are
-// filmed at 2 frames per second.
-constexpr float kIntraKnot = (50 - 25) / 30.0f;
+// a gap counts from the last frame with them. The instruments' limits (10 s
+// and 80 s) would take up to 2400 frames at 30 per second: the runs that
+// wait for them are filmed at 2 frames per second.
+constexpr double kSlow = 2.0;
 
 INSTANTIATE_TEST_SUITE_P(
     Runs, SutureEndings,
     ::testing::Values(
-        EndingCase{
-            "intracorporeal instruments gone ten seconds",
-            [] { return run(TASK_INTRACORPOREAL, scenes::IntracorporealRun(oneKnotThenGone())); },
-            5010,
-            139 + 301,
-            (139 - 25) / 30.0f - 0.7f,
-            {5000, 5004},
-            {kIntraKnot, -1.0f, -1.0f}},
+        EndingCase{"intracorporeal instruments gone ten seconds",
+                   [] {
+                       return run(TASK_INTRACORPOREAL, scenes::IntracorporealRun(oneKnotThenGone()),
+                                  -1, kSlow);
+                   },
+                   5010,
+                   65 + 21,
+                   (65 - 25) / 2.0f - 0.7f,
+                   {5000, 5004},
+                   {(44 - 25) / 2.0f, -1.0f, -1.0f}},
         EndingCase{"intracorporeal strip lost and instruments gone",
                    [] {
                        scenes::IntracorporealScript s = oneKnotThenGone();
-                       s.stripHiddenFrom = 200;
+                       s.stripHiddenFrom = 70;
                        s.stripHiddenUntil = s.frames;
-                       return run(TASK_INTRACORPOREAL, scenes::IntracorporealRun(s));
+                       return run(TASK_INTRACORPOREAL, scenes::IntracorporealRun(s), -1, kSlow);
                    },
                    5008,
-                   139 + 301,
-                   (139 - 25) / 30.0f - 0.7f,
+                   65 + 21,
+                   (65 - 25) / 2.0f - 0.7f,
                    {5004, 5007},
-                   {kIntraKnot, -1.0f, -1.0f}},
+                   {(44 - 25) / 2.0f, -1.0f, -1.0f}},
         EndingCase{"intracorporeal cancelled",
                    [] {
                        scenes::IntracorporealScript s;
@@ -227,12 +236,12 @@ INSTANTIATE_TEST_SUITE_P(
                    100,
                    (39 - 25) / 30.0f - 0.7f,
                    {5000, 5004},
-                   {kIntraKnot, -1.0f, -1.0f}},
+                   {(50 - 25) / 30.0f, -1.0f, -1.0f}},
         EndingCase{"extracorporeal instruments gone eighty seconds",
                    [] {
                        return run(TASK_EXTRACORPOREAL,
-                                  scenes::ExtracorporealRun(instrumentsOnlyAtTheStart(220)), -1,
-                                  2.0);
+                                  scenes::ExtracorporealRun(instrumentsOnlyAtTheStart()), -1,
+                                  kSlow);
                    },
                    4010,
                    39 + 161,
@@ -241,10 +250,10 @@ INSTANTIATE_TEST_SUITE_P(
                    {}},
         EndingCase{"extracorporeal strip lost and instruments gone",
                    [] {
-                       scenes::ExtracorporealScript s = instrumentsOnlyAtTheStart(220);
+                       scenes::ExtracorporealScript s = instrumentsOnlyAtTheStart();
                        s.stripHiddenFrom = 50;
                        s.stripHiddenUntil = s.frames;
-                       return run(TASK_EXTRACORPOREAL, scenes::ExtracorporealRun(s), -1, 2.0);
+                       return run(TASK_EXTRACORPOREAL, scenes::ExtracorporealRun(s), -1, kSlow);
                    },
                    4008,
                    39 + 161,
