@@ -107,6 +107,30 @@ TEST(PadLayout, ReferencePadGivesTheDerivedNumbers) {
     EXPECT_EQ(l.targetLine[1], cv::Point(438, 219));
 }
 
+// Something not red over 22% of the pad's width above the strip: no row up
+// there holds more than 80% red, so the first strip scan finds no band (it
+// arms only on the rows below the strip) and the second, at 70%, finds it.
+TEST(PadLayout, PartlyCoveredUpperPadFindsTheStripOnTheSecondScan) {
+    const SuturePad pad;
+    scenes::Scene scene = scenes::padScene(pad);
+    cv::Mat frame = scene.render();
+    cv::rectangle(frame, cv::Rect(450, 130, 66, 90), scenes::SutureColours::background(),
+                  cv::FILLED);
+    vc::FrameContext context;
+    context.update(frame);
+    context.updateRedMask();
+    const cv::Rect box = vc::findPadBox(context.redMask);
+    ASSERT_EQ(box, cv::Rect(276, 140, 300, 196));
+    const vc::PadLayout l = vc::locatePadLayout(context.redMask, box, context.gray);
+    expectNear(l.stripRect, pad.strip, 2, "strip");
+    // The slit's columns and top as on a bare pad; with the loosest row
+    // thresholds its rows end at the strip's lower edge.
+    EXPECT_NEAR(box.x + l.slitRect.x, pad.slit.x, 2);
+    EXPECT_NEAR(l.slitRect.width, pad.slit.width, 2);
+    EXPECT_NEAR(box.y + l.slitRect.y, pad.slit.y, 2);
+    EXPECT_NEAR(box.y + l.slitRect.y + l.slitRect.height, pad.strip.y + pad.strip.height, 2);
+}
+
 // Masks without a proper pad: nothing may be read outside the arrays or the
 // image, and the slit column stays inside the pad box.
 TEST(PadLayout, DegenerateMasksStayInsideTheirArrays) {

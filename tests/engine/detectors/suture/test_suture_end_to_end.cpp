@@ -4,11 +4,14 @@
 #include "recognition/recognizer.h"
 #include "scoring/recog_server.h"
 #include "scenes/suture_scene.h"
+#include "suture_rig.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <map>
+#include <ostream>
 #include <vector>
 
 namespace {
@@ -23,15 +26,19 @@ struct RunResult {
     int clockFrame = -1;
 };
 
+// From `abortFrom` on, the records carry the client's cancel request.
 template <class Run>
-RunResult run(int task, const Run& video) {
+RunResult run(int task, const Run& video, int abortFrom = -1,
+              double framesPerSecond = scenes::kFramesPerSecond) {
     vc::Recognizer recognizer(task, 3);
     vc::RecogServer server(task);
     server.setScoring(kTimeTarget, kPoints);
     RunResult out;
     for (int i = 0; i < video.script().frames; ++i) {
-        FrameRecord record = recognizer.analyzeFrame(video.frame(i), i, scenes::frameTime(i));
+        FrameRecord record =
+            recognizer.analyzeFrame(video.frame(i), i, static_cast<float>(i / framesPerSecond));
         record.timeTarget = kTimeTarget;
+        record.abortRequested = abortFrom >= 0 && i >= abortFrom ? 1 : 0;
         const ServerResult result = server.evaluate(record);
         if (out.clockFrame < 0 && server.startTime() > 0.0f)
             out.clockFrame = i;
@@ -129,5 +136,141 @@ TEST(SutureRuns, StripLostOnEveryFrameItIsNotSeen) {
     expectStripLost<scenes::IntracorporealScript, scenes::IntracorporealRun>(TASK_INTRACORPOREAL,
                                                                              5007, 5008);
 }
+
+// Runs that end without success: the instruments gone longer than the task
+// allows with the strip seen, or with the pad all red, and the client's
+// cancel request. Each ends on its final code with the metrics and no points.
+struct EndingCase {
+    const char* name;
+    std::function<RunResult()> run;
+    int code;
+    int frame;   // the final code's first frame
+    float time;  // its time: the last instrument sighting less 0.7 s, from the clock start
+    std::vector<int> before;       // codes that came first
+    std::vector<float> knotTimes;  // intracorporeal: the final result's knot times
+};
+
+void PrintTo(const EndingCase& c, std::ostream* os) { *os << c.name; }
+
+// Filmed at 2 frames per second: the instruments from frame 20 to 39, a
+// stitch from 40 and its knot on frame 44, the instruments again from 46 to
+// 65 (no gap of 10 s until then), and then gone for good.
+scenes::IntracorporealScript oneKnotThenGone() {
+    scenes::IntracorporealScript s;
+    s.toolsAt[1] = s.toolsAt[2] = 46;
+    s.stitchAt[0] = 40;
+    s.stitches = 1;
+    s.knotFrom = s.frames = 96;
+    return s;
+}
+
+// The instruments in view from frame 20 to 39 only; the thread never shows.
+scenes::ExtracorporealScript instrumentsOnlyAtTheStart() {
+    scenes::ExtracorporealScript s;
+    s.knots = 0;
+    s.threadFrom = s.threadUntil = s.frames = 220;
+    return s;
+}
+
+class SutureEndings : public ::testing::TestWithParam<EndingCase> {};
+
+TEST_P(SutureEndings, EndOnTheirFinalCode) {
+    const EndingCase& c = GetParam();
+    const RunResult r = c.run();
+    for (int code : c.before)
+        EXPECT_EQ(r.firstFrame.count(code), 1u) << "code " << code << " never came";
+    expectCodeNear(r, c.code, c.frame, 1);
+    // No other ending comes.
+    const int block = c.code / 1000 * 1000;
+    for (int other : {block + 2, block + 8, block + 9, block + 10})
+        if (other != c.code) {
+            EXPECT_EQ(r.firstFrame.count(other), 0u) << "code " << other;
+        }
+    const ServerResult& s = r.first.at(c.code);
+    EXPECT_EQ(s.points, 0);
+    EXPECT_FLOAT_EQ(s.taskValue1, -1.0f);
+    EXPECT_NEAR(s.time, c.time, 0.01);
+    const float times[3] = {s.taskValue2, s.taskValue3, s.taskValue4};
+    for (size_t k = 0; k < c.knotTimes.size(); ++k)
+        EXPECT_NEAR(times[k], c.knotTimes[k], 0.05) << "knot " << k + 1;
+}
+
+// Frame numbers: the clock starts on frame 25 (the sixth with instruments);
+// a gap counts from the last frame with them. The instruments' limits (10 s
+// and 80 s) would take up to 2400 frames at 30 per second: the runs that
+// wait for them are filmed at 2 frames per second.
+constexpr double kSlow = 2.0;
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, SutureEndings,
+    ::testing::Values(
+        EndingCase{"intracorporeal instruments gone ten seconds",
+                   [] {
+                       return run(TASK_INTRACORPOREAL, scenes::IntracorporealRun(oneKnotThenGone()),
+                                  -1, kSlow);
+                   },
+                   5010,
+                   65 + 21,
+                   (65 - 25) / 2.0f - 0.7f,
+                   {5000, 5004},
+                   {(44 - 25) / 2.0f, -1.0f, -1.0f}},
+        EndingCase{"intracorporeal strip lost and instruments gone",
+                   [] {
+                       scenes::IntracorporealScript s = oneKnotThenGone();
+                       s.stripHiddenFrom = 70;
+                       s.stripHiddenUntil = s.frames;
+                       return run(TASK_INTRACORPOREAL, scenes::IntracorporealRun(s), -1, kSlow);
+                   },
+                   5008,
+                   65 + 21,
+                   (65 - 25) / 2.0f - 0.7f,
+                   {5004, 5007},
+                   {(44 - 25) / 2.0f, -1.0f, -1.0f}},
+        EndingCase{"intracorporeal cancelled",
+                   [] {
+                       scenes::IntracorporealScript s;
+                       s.frames = 110;
+                       return run(TASK_INTRACORPOREAL, scenes::IntracorporealRun(s), 100);
+                   },
+                   5009,
+                   100,
+                   (39 - 25) / 30.0f - 0.7f,
+                   {5000, 5004},
+                   {(50 - 25) / 30.0f, -1.0f, -1.0f}},
+        EndingCase{"extracorporeal instruments gone eighty seconds",
+                   [] {
+                       return run(TASK_EXTRACORPOREAL,
+                                  scenes::ExtracorporealRun(instrumentsOnlyAtTheStart()), -1,
+                                  kSlow);
+                   },
+                   4010,
+                   39 + 161,
+                   (39 - 25) / 2.0f - 0.7f,
+                   {4000},
+                   {}},
+        EndingCase{"extracorporeal strip lost and instruments gone",
+                   [] {
+                       scenes::ExtracorporealScript s = instrumentsOnlyAtTheStart();
+                       s.stripHiddenFrom = 50;
+                       s.stripHiddenUntil = s.frames;
+                       return run(TASK_EXTRACORPOREAL, scenes::ExtracorporealRun(s), -1, kSlow);
+                   },
+                   4008,
+                   39 + 161,
+                   (39 - 25) / 2.0f - 0.7f,
+                   {4000, 4007},
+                   {}},
+        EndingCase{"extracorporeal cancelled",
+                   [] {
+                       scenes::ExtracorporealScript s;
+                       s.frames = 210;
+                       return run(TASK_EXTRACORPOREAL, scenes::ExtracorporealRun(s), 200);
+                   },
+                   4009,
+                   200,
+                   (109 - 25) / 30.0f - 0.7f,
+                   {4000, 4004},
+                   {}}),
+    caseName);
 
 }  // namespace
