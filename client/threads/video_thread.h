@@ -225,6 +225,7 @@ private:
     FpsCounter recognitionFps;
     TrayMessageWriter tray_;
     cv::Mat canvas_;
+    cv::Mat banner_;  // the "TIME IS OUT" screen while it is up
     int backgroundRepaints_ = 0;
     float shownTime_ = 0.0f;
     float startOffset_ = 0.0f;

@@ -147,6 +147,18 @@ void Video_thread::paintBackground() {
 
 void Video_thread::blitCanvas() {
     const QPoint at = layout().canvasOrigin();
+    // The canvas covers the banner's place on the screen: the banner's text
+    // goes over it, or it would be gone with the next frame.
+    if (timeOutShown_ && !banner_.empty()) {
+        const cv::Rect onScreen = cv::Rect(at.x(), at.y(), canvas_.cols, canvas_.rows) &
+                                  cv::Rect(0, 0, banner_.cols, banner_.rows);
+        if (!onScreen.empty()) {
+            const cv::Mat text = banner_(onScreen);
+            cv::Mat background;
+            cv::inRange(text, kGrey, kGrey, background);
+            text.copyTo(canvas_(onScreen - cv::Point(at.x(), at.y())), ~background);
+        }
+    }
     present(canvas_, at.x(), at.y());
 }
 
@@ -309,9 +321,11 @@ void Video_thread::showTimeOut() {
                          Qt::AlignTop | Qt::AlignLeft, text);
     }
     present(screen, 0, 0);
+    banner_ = screen;
 }
 
 void Video_thread::TimerOutOfTimeOFF() {
     timeOutShown_ = false;
+    banner_.release();
     paintBackground();
 }

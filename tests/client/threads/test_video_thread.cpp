@@ -425,6 +425,9 @@ TEST_F(TrainingRun, ButtonsLieOnTheScreenWhereTheirHitAreasAre) {
 
 TEST_F(TrainingRun, ShownTimePastTheLimitPutsUpTheTimeIsOutBannerAndTheRunGoesOn) {
     settings.TIME_LIMIT = 0.001f;
+    Video_thread::Pacing pacing = fastPacing();
+    pacing.bannerMs = 3600000;  // up for the whole test
+    video.setPacing(pacing);
     begin();
     auto banner = [&] {
         for (const RecordingDisplay::Drawing& d : display.drawings()) {
@@ -443,6 +446,12 @@ TEST_F(TrainingRun, ShownTimePastTheLimitPutsUpTheTimeIsOutBannerAndTheRunGoesOn
     ASSERT_TRUE(analysed(30));
     EXPECT_FALSE(video.isEnded());
     EXPECT_EQ(video.messageCode(), 0);
+    // Frames go on being shown over the banner's place: the text stays in sight.
+    const cv::Mat screen = display.screen();
+    cv::Mat red;
+    cv::inRange(screen, cv::Scalar(110, 105, 255), cv::Scalar(110, 105, 255), red);
+    EXPECT_GT(cv::countNonZero(red), 100);
+    display.saveScreen(QDir(QCoreApplication::applicationDirPath()).filePath("time_is_out.png"));
 }
 
 TEST_F(TrainingRun, CameraNamedByTheServiceIsUsedWithoutAChoiceScreen) {
