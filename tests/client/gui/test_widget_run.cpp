@@ -21,6 +21,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <opencv2/videoio.hpp>
 
 namespace {
 
@@ -203,7 +204,17 @@ TEST_F(WidgetRun, StopAndSaveInAPracticeRunIsHitWhereThePracticeScreenDrawsIt) {
     EXPECT_EQ(dialogs.saveCaption, "Save the video as");
     EXPECT_EQ(exits->size(), 1);
     EXPECT_TRUE(workers->capture().isFinished());
-    EXPECT_TRUE(QFile::exists(QDir(user.path()).filePath("kept.avi")));
+    // The copy is the whole recording, written to its end before it was taken.
+    cv::VideoCapture kept(QDir(user.path()).filePath("kept.avi").toStdString());
+    ASSERT_TRUE(kept.isOpened());
+    EXPECT_GT(kept.get(cv::CAP_PROP_FPS), 0.0);
+    EXPECT_EQ(kept.get(cv::CAP_PROP_FRAME_HEIGHT), 720 + 80);
+    int frames = 0;
+    cv::Mat f;
+    while (kept.read(f))
+        ++frames;
+    EXPECT_GT(frames, 0);
+    EXPECT_EQ(frames, int(kept.get(cv::CAP_PROP_FRAME_COUNT)));
 }
 
 TEST_F(WidgetRun, CancelLeavesAndTheServiceHearsTheRunStop) {
