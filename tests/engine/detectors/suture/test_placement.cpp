@@ -40,24 +40,40 @@ TEST(Placement, DrawnKnotsAgainstTheTruth) {
     }
 }
 
-// The knot is dark thread on the white strip. The column with the largest
-// grey sum lies on bare strip, as far from the knot as the region allows; the
-// darkest one runs through the knot.
-TEST(Placement, BrightestColumnMissesTheKnot) {
+// The knot is dark thread on the white strip. The column and the row with
+// the largest grey sums lie on bare strip: of the many equal ones the
+// rightmost and the lowest, the region's lower right corner wherever the
+// knot lies, about twice the knot's true distance here. The darkest ones run
+// through the knot.
+TEST(Placement, BrightestColumnAndRowMissTheKnot) {
     Calibrated c;
     const vc::DetectIntracorporealSuture& d = *c.rig.detector;
     const scenes::Knot knot;
     const cv::Mat grey = c.greyWith(knot);
-    cv::Mat sums;
-    cv::reduce(grey(d.workRoi), sums, 0, cv::REDUCE_SUM, CV_32S);
-    int brightest = 0;
-    for (int i = 0; i < sums.cols; ++i)
-        if (sums.at<int>(i) >= sums.at<int>(brightest))
-            brightest = i;
-    EXPECT_GT(std::abs(d.workRoi.x + brightest - knot.centre.x), 2 * knot.radius);
+    const cv::Rect& q = d.workRoi;
+    const cv::Mat summed = grey(cv::Rect(q.x, q.y, q.width + 1, q.height + 1));
+    cv::Mat colSums, rowSums;
+    cv::reduce(summed, colSums, 0, cv::REDUCE_SUM, CV_32S);
+    cv::reduce(summed, rowSums, 1, cv::REDUCE_SUM, CV_32S);
+    auto brightest = [](const cv::Mat& sums, int count) {
+        int best = 0;
+        for (int i = 1; i < count; ++i)
+            if (sums.at<int>(i) >= sums.at<int>(best))
+                best = i;
+        return best;
+    };
+    const cv::Point bright(q.x + brightest(colSums, q.width), q.y + brightest(rowSums, q.height));
+    EXPECT_EQ(bright, q.br() - cv::Point(1, 1));
+    EXPECT_GT(std::abs(bright.x - knot.centre.x), 2 * knot.radius);
+    EXPECT_GT(std::abs(bright.y - knot.centre.y), 2 * knot.radius);
+    const double truth = c.pad.placementMm(knot.centre);
+    EXPECT_GT(c.pad.placementMm(bright), truth + 5.0);
+
     float mm = -1.0f;
     const cv::Point peak = d.measurePlacement(mm, grey, d.workRoi, d.padBoxes[0]);
     EXPECT_LE(std::abs(peak.x - knot.centre.x), 1);
+    EXPECT_LE(std::abs(peak.y - knot.centre.y), 1);
+    EXPECT_NEAR(mm, truth, 1.0);
 }
 
 TEST(Placement, ScaleAndDegenerateRegions) {

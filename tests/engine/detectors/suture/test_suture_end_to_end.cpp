@@ -172,6 +172,21 @@ scenes::ExtracorporealScript instrumentsOnlyAtTheStart() {
     return s;
 }
 
+// A script whose pad shows all red from `from` to its end.
+template <class Script>
+Script stripHiddenFrom(Script s, int from) {
+    s.stripHiddenFrom = from;
+    s.stripHiddenUntil = s.frames;
+    return s;
+}
+
+template <class Script>
+Script firstFrames(int frames) {
+    Script s;
+    s.frames = frames;
+    return s;
+}
+
 class SutureEndings : public ::testing::TestWithParam<EndingCase> {};
 
 TEST_P(SutureEndings, EndOnTheirFinalCode) {
@@ -216,10 +231,9 @@ INSTANTIATE_TEST_SUITE_P(
                    {(44 - 25) / 2.0f, -1.0f, -1.0f}},
         EndingCase{"intracorporeal strip lost and instruments gone",
                    [] {
-                       scenes::IntracorporealScript s = oneKnotThenGone();
-                       s.stripHiddenFrom = 70;
-                       s.stripHiddenUntil = s.frames;
-                       return run(TASK_INTRACORPOREAL, scenes::IntracorporealRun(s), -1, kSlow);
+                       return run(TASK_INTRACORPOREAL,
+                                  scenes::IntracorporealRun(stripHiddenFrom(oneKnotThenGone(), 70)),
+                                  -1, kSlow);
                    },
                    5008,
                    65 + 21,
@@ -228,9 +242,10 @@ INSTANTIATE_TEST_SUITE_P(
                    {(44 - 25) / 2.0f, -1.0f, -1.0f}},
         EndingCase{"intracorporeal cancelled",
                    [] {
-                       scenes::IntracorporealScript s;
-                       s.frames = 110;
-                       return run(TASK_INTRACORPOREAL, scenes::IntracorporealRun(s), 100);
+                       return run(TASK_INTRACORPOREAL,
+                                  scenes::IntracorporealRun(
+                                      firstFrames<scenes::IntracorporealScript>(110)),
+                                  100);
                    },
                    5009,
                    100,
@@ -250,10 +265,10 @@ INSTANTIATE_TEST_SUITE_P(
                    {}},
         EndingCase{"extracorporeal strip lost and instruments gone",
                    [] {
-                       scenes::ExtracorporealScript s = instrumentsOnlyAtTheStart();
-                       s.stripHiddenFrom = 50;
-                       s.stripHiddenUntil = s.frames;
-                       return run(TASK_EXTRACORPOREAL, scenes::ExtracorporealRun(s), -1, kSlow);
+                       return run(TASK_EXTRACORPOREAL,
+                                  scenes::ExtracorporealRun(
+                                      stripHiddenFrom(instrumentsOnlyAtTheStart(), 50)),
+                                  -1, kSlow);
                    },
                    4008,
                    39 + 161,
@@ -262,9 +277,10 @@ INSTANTIATE_TEST_SUITE_P(
                    {}},
         EndingCase{"extracorporeal cancelled",
                    [] {
-                       scenes::ExtracorporealScript s;
-                       s.frames = 210;
-                       return run(TASK_EXTRACORPOREAL, scenes::ExtracorporealRun(s), 200);
+                       return run(TASK_EXTRACORPOREAL,
+                                  scenes::ExtracorporealRun(
+                                      firstFrames<scenes::ExtracorporealScript>(210)),
+                                  200);
                    },
                    4009,
                    200,
