@@ -1,6 +1,9 @@
 // Throughput of the tray's batch analysis: frames per second of 1, 2, 4 and 8
 // workers on the same rendered cutting videos, and of decoding those videos
-// alone. Run on an otherwise idle machine, with at least 8 free cores.
+// alone. Run on an otherwise idle machine, with at least 8 free cores. The
+// benchmark's argument picks the videos: 0 short ones at the analysed size
+// (854 x 480, 300 frames), 1 one-minute ones at the camera's size
+// (1280 x 720, 1800 frames), as the client records a training run.
 #include "recognition/recognizer.h"
 #include "scenes/circle_scene.h"
 #include "scoring/recog_server.h"
@@ -12,9 +15,11 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <opencv2/core/utility.hpp>
+#include <opencv2/imgproc.hpp>
 #include <opencv2/videoio.hpp>
 
 #include <algorithm>
+#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -23,7 +28,12 @@
 namespace {
 
 constexpr int kVideos = 8;
-constexpr int kFramesPerVideo = 300;  // calibration, then the instrument in view
+
+struct VideoKind {
+    cv::Size size;  // empty: the scene's own size
+    int frames;     // calibration, then the instrument in view
+};
+const VideoKind kKinds[] = {{cv::Size(), 300}, {cv::Size(1280, 720), 1800}};
 
 // CPU seconds of the whole process (every thread) so far: on a busy machine
 // the CPU time per frame still tells whether the workers get in each other's
@@ -50,36 +60,45 @@ void reportCpuPerFrame(benchmark::State& state, double cpuSeconds, long long fra
 // folder that goes when the program ends.
 class BatchVideos {
 public:
-    BatchVideos() {
+    explicit BatchVideos(const VideoKind& kind) : frames(kind.frames) {
         scenes::CircleCutScript script;
         script.task = 2;
         const scenes::CircleCutScene scene(script);
-        const cv::Mat empty = scene.frame(0);
-        const cv::Mat working = scene.frame(script.toolsFrom);
+        cv::Mat empty = scene.frame(0);
+        cv::Mat working = scene.frame(script.toolsFrom);
+        if (!kind.size.empty()) {
+            cv::resize(empty, empty, kind.size, 0, 0, cv::INTER_LINEAR);
+            cv::resize(working, working, kind.size, 0, 0, cv::INTER_LINEAR);
+        }
         for (int v = 0; v < kVideos; ++v) {
             const QString name = QStringLiteral("FLS-2_%1.avi").arg(v);
             cv::VideoWriter writer(QFile::encodeName(folder.filePath(name)).toStdString(),
                                    cv::CAP_FFMPEG, cv::VideoWriter::fourcc('D', 'I', 'V', '3'),
                                    30.0, empty.size());
-            for (int i = 0; i < kFramesPerVideo; ++i)
+            for (int i = 0; i < frames; ++i)
                 writer.write(i < script.toolsFrom ? empty : working);
             names << name;
         }
     }
     QString path() const { return folder.path(); }
     QStringList names;
+    int frames;
 
 private:
     QTemporaryDir folder;
 };
 
-const BatchVideos& videos() {
-    static const BatchVideos rendered;
-    return rendered;
+const BatchVideos& videos(const benchmark::State& state) {
+    // Written on first use only, so a filter that skips a kind skips its writing.
+    static std::unique_ptr<BatchVideos> rendered[std::size(kKinds)];
+    const auto kind = static_cast<size_t>(state.range(0));
+    if (!rendered[kind])
+        rendered[kind] = std::make_unique<BatchVideos>(kKinds[kind]);
+    return *rendered[kind];
 }
 
 void BM_DecodeOnly(benchmark::State& state) {
-    const BatchVideos& v = videos();
+    const BatchVideos& v = videos(state);
     long long frames = 0;
     const double cpuBefore = processCpuSeconds();
     for (auto _ : state) {
@@ -101,7 +120,7 @@ void BM_DecodeOnly(benchmark::State& state) {
 // without decoding and without its own steps.
 void BM_EngineOnly(benchmark::State& state) {
     const SingleThreaded oneCore;
-    const BatchVideos& v = videos();
+    const BatchVideos& v = videos(state);
     std::vector<cv::Mat> decoded;
     cv::VideoCapture capture(
         QFile::encodeName(QDir(v.path()).filePath(v.names.first())).toStdString(), cv::CAP_FFMPEG);
@@ -131,8 +150,8 @@ void BM_EngineOnly(benchmark::State& state) {
 // fps" the frames decoded from the files.
 void BM_BatchWorkers(benchmark::State& state) {
     const SingleThreaded oneCore;
-    const BatchVideos& v = videos();
-    const int workers = static_cast<int>(state.range(0));
+    const BatchVideos& v = videos(state);
+    const int workers = static_cast<int>(state.range(1));
     long long analysed = 0, read = 0;
     QByteArrayList names;
     for (const QString& name : v.names)
@@ -150,7 +169,7 @@ void BM_BatchWorkers(benchmark::State& state) {
             analysed += thread->framesAnalysed();
             while (thread->takeResult()) {}
         }
-        read += static_cast<long long>(v.names.size()) * kFramesPerVideo;
+        read += static_cast<long long>(v.names.size()) * v.frames;
     }
     reportCpuPerFrame(state, processCpuSeconds() - cpuBefore, analysed);
     state.counters["fps"] =
@@ -159,13 +178,21 @@ void BM_BatchWorkers(benchmark::State& state) {
         benchmark::Counter(static_cast<double>(read), benchmark::Counter::kIsRate);
 }
 
-BENCHMARK(BM_DecodeOnly)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
-BENCHMARK(BM_EngineOnly)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_DecodeOnly)
+    ->ArgName("videos")
+    ->DenseRange(0, 1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(2.0);
+BENCHMARK(BM_EngineOnly)
+    ->ArgName("videos")
+    ->DenseRange(0, 1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(2.0);
 BENCHMARK(BM_BatchWorkers)
-    ->Arg(1)
-    ->Arg(2)
-    ->Arg(4)
-    ->Arg(8)
+    ->ArgNames({"videos", "workers"})
+    ->ArgsProduct({{0, 1}, {1, 2, 4, 8}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(1);
