@@ -225,7 +225,8 @@ private:
     FpsCounter recognitionFps;
     TrayMessageWriter tray_;
     cv::Mat canvas_;
-    cv::Mat banner_;  // the "TIME IS OUT" screen while it is up
+    cv::Mat banner_;      // the "TIME IS OUT" screen while it is up
+    cv::Mat bannerText_;  // its pixels that are not the grey background
     int backgroundRepaints_ = 0;
     float shownTime_ = 0.0f;
     float startOffset_ = 0.0f;

@@ -153,10 +153,8 @@ void Video_thread::blitCanvas() {
         const cv::Rect onScreen = cv::Rect(at.x(), at.y(), canvas_.cols, canvas_.rows) &
                                   cv::Rect(0, 0, banner_.cols, banner_.rows);
         if (!onScreen.empty()) {
-            const cv::Mat text = banner_(onScreen);
-            cv::Mat background;
-            cv::inRange(text, kGrey, kGrey, background);
-            text.copyTo(canvas_(onScreen - cv::Point(at.x(), at.y())), ~background);
+            banner_(onScreen).copyTo(canvas_(onScreen - cv::Point(at.x(), at.y())),
+                                     bannerText_(onScreen));
         }
     }
     present(canvas_, at.x(), at.y());
@@ -322,10 +320,14 @@ void Video_thread::showTimeOut() {
     }
     present(screen, 0, 0);
     banner_ = screen;
+    // The banner does not change while it is up: find its text once.
+    cv::inRange(banner_, kGrey, kGrey, bannerText_);
+    cv::bitwise_not(bannerText_, bannerText_);
 }
 
 void Video_thread::TimerOutOfTimeOFF() {
     timeOutShown_ = false;
     banner_.release();
+    bannerText_.release();
     paintBackground();
 }
