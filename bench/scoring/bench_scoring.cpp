@@ -3,6 +3,7 @@
 // while a final code repeats on every frame.
 #include "scoring/recog_server.h"
 #include "scoring/tool_path_history.h"
+#include "visioncore/visioncore_api.h"
 
 #include <benchmark/benchmark.h>
 
@@ -103,5 +104,61 @@ void BM_FinalMetrics(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_FinalMetrics)->Arg(3000)->Arg(18000)->Unit(benchmark::kMillisecond);
+
+// A caller of the C interface whose sample clock runs back while its frame
+// clock runs on: elementTime falls by a frame's time with every frame.
+FrameRecord clockBack(int f, float from, bool loose) {
+    FrameRecord r = frame(f, true);
+    r.tools.elementTime = from - static_cast<float>(f) / 30.0f;
+    r.taskFlag = loose ? 1 : 0;
+    return r;
+}
+
+// One final result (the napkin loose) after `state.range(0)` such frames of
+// a cutting run, the first final result of the run. The sample clock starts
+// at 3000 s, which keeps its times above 3 s and the instruments' last
+// sighting in the frame clock's future.
+void BM_FinalResultClockBack(benchmark::State& state) {
+    const int before = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        void* server = getRecogServer(2, 0);
+        for (int f = 0; f < before; ++f)
+            getServerRes(server, clockBack(f, 3000.0f, false));
+        state.ResumeTiming();
+        const ServerResult s = getServerRes(server, clockBack(before, 3000.0f, true));
+        state.PauseTiming();
+        if (s.eventCode != 2006)
+            state.SkipWithError("no final result");
+        freeRecogServer(server);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_FinalResultClockBack)
+    ->Arg(8000)
+    ->Arg(32000)
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+
+// A whole run of `state.range(0)` such frames with the sample clock starting
+// at 1000 s: from about frame 15 150 the last sighting lies more than 10 s
+// in the frame clock's past, and every frame is a final result (instruments
+// lost) with paths, speeds and usage.
+void BM_RunClockBackFedOn(benchmark::State& state) {
+    const int frames = static_cast<int>(state.range(0));
+    int finals = 0;
+    for (auto _ : state) {
+        void* server = getRecogServer(2, 0);
+        finals = 0;
+        for (int f = 0; f < frames; ++f)
+            if (getServerRes(server, clockBack(f, 1000.0f, false)).eventCode == 2004)
+                ++finals;
+        state.PauseTiming();
+        freeRecogServer(server);
+        state.ResumeTiming();
+    }
+    state.counters["final results"] = finals;
+}
+BENCHMARK(BM_RunClockBackFedOn)->Arg(32000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -68,7 +68,7 @@ int PathMetrics::firstLater(float time) const {
                             latestTime_.begin());
 }
 
-void PathMetrics::advance(const Samples& s, int tool, Window& w) const {
+void PathMetrics::advance(const Samples& s, int tool, Window& w) {
     const int i = w.next++;
     const ToolSide& side = kToolSides[tool];
     const std::vector<int>& sightings = toolIndex_[tool];
@@ -83,13 +83,12 @@ void PathMetrics::advance(const Samples& s, int tool, Window& w) const {
     if (!(now >= s.raw[i - 1].elementTime))
         w.lastUnordered = i;
     // The start of the stretch only moves forward while the times inside it
-    // keep their order; otherwise it is searched from the newest sample down.
+    // keep their order; otherwise it is looked up and the stretch summed
+    // anew, each in logarithmic time.
     if (w.lastUnordered > w.start) {
-        int j = i;
-        while (j >= 1 && !endsStretch(s, now, j))
-            --j;
-        w.start = j;
-        addAfresh(s, tool, w);
+        w.start = stretchStart(s, i);
+        extendStepSums(s, tool);
+        addAfresh(s, tool, w, &stepSums_[tool]);
         return;
     }
     while (w.start < i && endsStretch(s, now, w.start + 1))
@@ -131,7 +130,7 @@ bool PathMetrics::endsStretch(const Samples& s, float now, int j) {
     return t < kSpeedWindowSeconds || now - t > kSpeedWindowSeconds;
 }
 
-void PathMetrics::addAfresh(const Samples& s, int tool, Window& w) const {
+void PathMetrics::addAfresh(const Samples& s, int tool, Window& w, const StepSums* sums) const {
     const ToolSide& side = kToolSides[tool];
     const std::vector<int>& sightings = toolIndex_[tool];
     const auto seen = sightings.begin() + w.toolsSeen;
@@ -140,8 +139,17 @@ void PathMetrics::addAfresh(const Samples& s, int tool, Window& w) const {
     w.front = first < w.toolsSeen ? first : -1;
     w.mm = 0.0;
     w.seconds = 0.0;
+    // Steps first + 1 .. toolsSeen - 1; step p is summed at position p - 1.
+    int p = first + 1;
+    if (sums) {
+        const int summed = std::min(w.toolsSeen - 1, sums->size());
+        if (first < summed) {
+            sums->add(first, summed, w.mm, w.seconds);
+            p = summed + 1;
+        }
+    }
     float mm, seconds;
-    for (int p = first + 1; p < w.toolsSeen; ++p) {
+    for (; p < w.toolsSeen; ++p) {
         if (movingStep(side, s.smoothed[sightings[p - 1]], s.smoothed[sightings[p]], mm, seconds)) {
             w.mm += mm;
             w.seconds += seconds;
@@ -149,6 +157,87 @@ void PathMetrics::addAfresh(const Samples& s, int tool, Window& w) const {
     }
     w.peakMm = w.mm;
     w.peakSeconds = w.seconds;
+}
+
+int PathMetrics::stretchStart(const Samples& s, int i) {
+    auto key = [&](int j) {
+        const float t = s.raw[j].elementTime;
+        return std::isnan(t) ? std::numeric_limits<float>::infinity() : t;
+    };
+    for (int j = static_cast<int>(lower_.size()); j <= i; ++j) {
+        int p = j - 1;
+        while (p >= 1 && !(key(p) < key(j)))
+            p = lower_[p];
+        if (p < 1) {
+            lower_.push_back(-1);
+            lowerDepth_.push_back(0);
+            lowerJump_.push_back(j);
+            continue;
+        }
+        // Jump links of a skew-binary ancestor list: any sample of the chain
+        // is reached in logarithmically many steps.
+        const int j1 = lowerJump_[p], j2 = lowerJump_[j1];
+        lower_.push_back(p);
+        lowerDepth_.push_back(lowerDepth_[p] + 1);
+        lowerJump_.push_back(
+            lowerDepth_[p] - lowerDepth_[j1] == lowerDepth_[j1] - lowerDepth_[j2] ? j2 : p);
+    }
+    // The newest sample up to i that ends the stretch has a time below every
+    // later one's, so it lies on i's chain; the chain's times fall, and a
+    // stretch ends at every time below one that ends it.
+    const float now = s.raw[i].elementTime;
+    int v = i;
+    while (!endsStretch(s, now, v)) {
+        if (lower_[v] < 0)
+            return 0;
+        v = endsStretch(s, now, lowerJump_[v]) ? lower_[v] : lowerJump_[v];
+    }
+    return v;
+}
+
+void PathMetrics::StepSums::push(double mm, double seconds) {
+    std::array<double, 2> v{mm, seconds};
+    for (size_t k = 0;; ++k) {
+        if (levels.size() == k)
+            levels.emplace_back();
+        levels[k].push_back(v);
+        const size_t n = levels[k].size();
+        if (n % 2 != 0)
+            break;
+        const std::array<double, 2>& before = levels[k][n - 2];
+        v = {before[0] + v[0], before[1] + v[1]};
+    }
+}
+
+void PathMetrics::StepSums::add(int from, int to, double& mm, double& seconds) const {
+    for (size_t k = 0; from < to; ++k, from >>= 1, to >>= 1) {
+        if (from & 1) {
+            mm += levels[k][static_cast<size_t>(from)][0];
+            seconds += levels[k][static_cast<size_t>(from)][1];
+            ++from;
+        }
+        if (to & 1) {
+            --to;
+            mm += levels[k][static_cast<size_t>(to)][0];
+            seconds += levels[k][static_cast<size_t>(to)][1];
+        }
+    }
+}
+
+void PathMetrics::extendStepSums(const Samples& s, int tool) {
+    const ToolSide& side = kToolSides[tool];
+    const std::vector<int>& sightings = toolIndex_[tool];
+    StepSums& sums = stepSums_[tool];
+    // Steps between final sightings never change: they are summed once.
+    const int finalSightings = static_cast<int>(
+        std::lower_bound(sightings.begin(), sightings.end(), s.finalCount) - sightings.begin());
+    float mm, seconds;
+    for (int p = sums.size() + 1; p < finalSightings; ++p) {
+        if (movingStep(side, s.smoothed[sightings[p - 1]], s.smoothed[sightings[p]], mm, seconds))
+            sums.push(mm, seconds);
+        else
+            sums.push(0.0, 0.0);
+    }
 }
 
 float PathMetrics::windowSpeed(const Window& w) {

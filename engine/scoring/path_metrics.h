@@ -10,10 +10,17 @@
 // same to the bit. Speed sums run in double precision in time order and slide
 // along for the fastest stretch; a speed may differ from a single-precision
 // sum in its last bits.
+//
+// A stretch whose times are out of order (a caller's clock that runs back)
+// is found and summed afresh on every sample, in logarithmic time: through a
+// chain of the samples whose times are lower than every later one's, and
+// through sums of the steps over blocks of 1, 2, 4, ... steps. Both are
+// built only once a clock has run back.
 #pragma once
 
 #include "visioncore/records.h"
 
+#include <array>
 #include <vector>
 
 namespace vc {
@@ -55,6 +62,19 @@ private:
         double peakMm = 0.0, peakSeconds = 0.0;  // since the sums were last added afresh
     };
 
+    // Moving steps between consecutive sightings of a tool (step p from
+    // sighting p - 1 to p at position p - 1), added up over aligned blocks
+    // of 1, 2, 4, ... steps: a run of steps sums from a few blocks, and a
+    // huge step adds only to the runs that hold it.
+    struct StepSums {
+        std::vector<std::vector<std::array<double, 2>>> levels;  // {mm, seconds}
+
+        int size() const { return levels.empty() ? 0 : static_cast<int>(levels[0].size()); }
+        void push(double mm, double seconds);
+        // Steps at positions [from, to).
+        void add(int from, int to, double& mm, double& seconds) const;
+    };
+
     // One walk of the usage metric, before a sample.
     struct UsageWalk {
         bool open = false;
@@ -68,9 +88,15 @@ private:
     void catchUp(const Samples& s);
     int firstLater(float time) const;
     // Moves the window on by one sample.
-    void advance(const Samples& s, int tool, Window& w) const;
-    // The window's sums added up again over its sightings.
-    void addAfresh(const Samples& s, int tool, Window& w) const;
+    void advance(const Samples& s, int tool, Window& w);
+    // The window's sums added up again over its sightings, the steps held
+    // in `sums` from there.
+    void addAfresh(const Samples& s, int tool, Window& w, const StepSums* sums = nullptr) const;
+    // The start of the stretch that ends at sample i (at least 1): the
+    // newest sample up to i that ends a stretch at i's time, 0 for none.
+    int stretchStart(const Samples& s, int i);
+    // Brings the tool's step sums up to its final sightings.
+    void extendStepSums(const Samples& s, int tool);
     // Whether sample j lies outside a stretch that ends at time `now`.
     static bool endsStretch(const Samples& s, float now, int j);
     // Speed of the window ending at its last sample; below 0 when it spans
@@ -82,6 +108,12 @@ private:
     std::vector<float> latestTime_;  // newest time up to each sample (NaN never counts)
     std::vector<int> earlier_;       // samples whose time is not after every time before them
     std::vector<int> toolIndex_[2];  // samples with each tool, oldest first
+
+    // From index 1 on: the newest earlier sample (from 1) whose time is lower
+    // (NaN counting as highest), -1 for none; its distance from the chain's
+    // end, and a link further along the chain for skipping.
+    std::vector<int> lower_, lowerDepth_, lowerJump_;
+    StepSums stepSums_[2];  // over the steps between final sightings
 
     int finalised_ = 0;
     std::vector<Running> running_[2];

@@ -71,6 +71,11 @@ void drawLoopBand(cv::Mat& frame, const LoopTarget& t, double centreRow, int thi
              LoopColours::thread());
 }
 
+void drawFlatLoopBand(cv::Mat& frame, const LoopTarget& t, double centreRow, int thickness) {
+    const int y0 = bandTop(centreRow, thickness);
+    fillRows(frame, t.middleLeft(), t.middleRight(), y0, y0 + thickness - 1, LoopColours::thread());
+}
+
 void drawUncutThread(cv::Mat& frame, const LoopTarget& t, double loopRow) {
     const int x = (t.middleLeft() + t.middleRight()) / 2;
     cv::line(frame, cv::Point(x, 0), cv::Point(x, static_cast<int>(loopRow)), LoopColours::thread(),
@@ -123,7 +128,10 @@ Scene LoopScene::scene(int index) const {
     const double row = loopRow();
     addDrawn(s, [t](cv::Mat& f) { drawLoopTarget(f, t); });
     if (tied(index)) {
-        addDrawn(s, [t, row](cv::Mat& f) { drawLoopBand(f, t, row); });
+        if (script_.flatLoop)
+            addDrawn(s, [t, row](cv::Mat& f) { drawFlatLoopBand(f, t, row); });
+        else
+            addDrawn(s, [t, row](cv::Mat& f) { drawLoopBand(f, t, row); });
         if (cut(index))
             addDrawn(s, [](cv::Mat& f) { drawThreadPiece(f, tailFrom(), tailTo()); });
         else

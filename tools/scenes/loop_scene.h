@@ -57,6 +57,11 @@ void drawLoopTarget(cv::Mat& frame, const LoopTarget& t);
 // each side under the thread, 1 px less with every row further away.
 void drawLoopBand(cv::Mat& frame, const LoopTarget& t, double centreRow, int thickness = 2);
 
+// A loop that shows no end: a band of thread `thickness` rows high over the
+// middle bar's whole width, centred on `centreRow`, squeezing nothing. Along
+// the bar it is as dark as the red around it.
+void drawFlatLoopBand(cv::Mat& frame, const LoopTarget& t, double centreRow, int thickness = 4);
+
 // The loop's thread before the cut: from the loop straight up to the top of
 // the frame.
 void drawUncutThread(cv::Mat& frame, const LoopTarget& t, double loopRow);
@@ -77,6 +82,8 @@ struct LoopScript {
     int scissorsAgainUntil = 881;
     // The loop's height above the waist's centre (negative: below it).
     double loopAboveWaistMm = 0.0;
+    // The loop drawn flat (drawFlatLoopBand), covering the waist mark.
+    bool flatLoop = false;
 };
 
 class LoopScene {

@@ -205,7 +205,7 @@ void LightingLayer::draw(cv::Mat& frame) const {
 }
 
 Scene PegScene::scene() const {
-    Scene s;
+    Scene s(size);
     s.add(std::make_unique<PegBoardLayer>(PegBoard(layout), load));
     for (const Instrument& i : instruments)
         addInstrument(s, i);

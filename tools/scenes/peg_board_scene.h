@@ -126,6 +126,7 @@ private:
 
 // A frame with the board and its load over the instrument background.
 struct PegScene {
+    cv::Size size{kFrameWidth, kFrameHeight};
     PegBoardLayout layout;
     PegLoad load = startLoad(1);
     std::vector<Instrument> instruments;

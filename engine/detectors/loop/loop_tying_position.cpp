@@ -270,10 +270,11 @@ bool measureLoopTyingPosition(const cv::Mat& redMask, const cv::Mat& gray, const
 
     const cv::Mat grayBand = flippedBarBand(gray, target);
     const TyingEnd tie = chooseTyingEnd(grayBand, bar);
-    // Without an end of the loop there is nothing to measure from.
-    if (tie.end < 0 || tie.profile.size() != q.size())
-        return false;
-    w = refineWaist(w, lo, q, tie.profile);
+    // A dark profile without a valley leaves the end at -1, which enters the
+    // distance as it is: the loop was tied, and the run must still succeed.
+    // Without a dark profile along the bar the waist stays as it is.
+    if (tie.profile.size() == q.size())
+        w = refineWaist(w, lo, q, tie.profile);
 
     const float h = static_cast<float>(target.height);
     const float y = static_cast<float>(middle.rect.y);

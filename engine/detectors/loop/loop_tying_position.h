@@ -16,8 +16,8 @@ constexpr float kLoopTargetHeightMm = 86.0f;
 // `redMask` is the target's colour mask, `gray` the grey frame, `target` the
 // target's box and `waistRatio` the calibrated height of the waist above the
 // target's bottom, as a share of the target's height. False, with
-// `distanceMm` untouched, when the three bars or the end of the loop cannot
-// be found.
+// `distanceMm` untouched, when the three bars cannot be found. A loop whose
+// end cannot be found is measured from end index -1.
 bool measureLoopTyingPosition(const cv::Mat& redMask, const cv::Mat& gray, const cv::Rect& target,
                               float waistRatio, float& distanceMm);
 

@@ -202,10 +202,11 @@ bool DetectPegTransfer::locateBoard(const std::vector<cv::Point>& points, const 
         for (cv::Point& p : seen)
             p.x = W - p.x;
     std::vector<int> assignment;
-    if (!matchPegModel(seen, bounds, assignment)) {
-        matchFailed = true;
+    // The flag tells whether the last match failed: a board matched the
+    // other way round is as good a match as one matched directly.
+    matchFailed = !matchPegModel(seen, bounds, assignment);
+    if (matchFailed)
         return false;
-    }
     std::vector<std::pair<int, cv::Point>> pairs;
     for (size_t i = 0; i < points.size(); ++i)
         if (assignment[i] >= 0)

@@ -159,6 +159,10 @@ struct HistoryCase {
     int clockNaN;    // a time of NaN
     int clockJump;   // the clock jumps ahead by up to 3 s
     bool huge;       // widths near 0 and tips across the int range now and then
+    // Where the clock starts, and by how many frame times it moves per
+    // sample (below 0: it runs back, as a caller's clock may).
+    float clockStart = 0.0f;
+    float clockRate = 1.0f;
 };
 
 void PrintTo(const HistoryCase& c, std::ostream* os) { *os << c.name; }
@@ -176,7 +180,7 @@ TEST_P(RunningMetrics, MatchOneWalkOverTheWholeHistory) {
     };
 
     ToolPathHistory h;
-    float clock = 0.0f;
+    float clock = run.clockStart;
     int stall = 0;
     int away[2] = {0, 0};
     float x[2] = {200.0f, 600.0f}, y[2] = {300.0f, 300.0f};
@@ -186,7 +190,7 @@ TEST_P(RunningMetrics, MatchOneWalkOverTheWholeHistory) {
         if (stall > 0)
             --stall;
         else
-            clock += 1.0f / run.fps;
+            clock += run.clockRate / run.fps;
         if (chance(run.clockBack))
             clock -= uniform(0.0f, 2.0f);
         if (chance(run.clockStall))
@@ -226,7 +230,8 @@ TEST_P(RunningMetrics, MatchOneWalkOverTheWholeHistory) {
             continue;
         ++queries;
         const float endTimes[] = {
-            -100.0f, clock, clock - uniform(0.0f, 20.0f), uniform(0.0f, clock), NAN, INFINITY};
+            -100.0f, clock,   clock - uniform(0.0f, 20.0f), uniform(0.0f, std::max(clock, 0.0f)),
+            NAN,     INFINITY};
         const float endTime = endTimes[std::uniform_int_distribution<int>(0, 5)(random)];
         h.setEndTime(endTime);
         const Walk walk{h.raw(), h.smoothed(), endTime};
@@ -268,7 +273,16 @@ INSTANTIATE_TEST_SUITE_P(
         HistoryCase{"clock_stalls_and_jumps", 1500, 30.0f, 8, 10, 20, 0, 5, 0, 5, false},
         HistoryCase{"clock_goes_back", 1500, 30.0f, 8, 10, 20, 5, 5, 0, 5, false},
         HistoryCase{"clock_gives_nan", 1200, 30.0f, 8, 10, 20, 2, 2, 10, 2, false},
-        HistoryCase{"hostile_values", 1200, 30.0f, 8, 10, 20, 2, 2, 5, 2, true}),
+        HistoryCase{"hostile_values", 1200, 30.0f, 8, 10, 20, 2, 2, 5, 2, true},
+        // Every stretch then reaches back to the first sample: the plain
+        // walk is quadratic, the running metrics must not be.
+        HistoryCase{"clock_runs_back", 600, 30.0f, 8, 10, 20, 0, 5, 0, 0, false, 40.0f, -1.0f},
+        HistoryCase{"clock_runs_back_past_3s", 600, 30.0f, 8, 10, 20, 0, 0, 0, 0, false, 21.0f,
+                    -1.0f},
+        // Forward at thrice the frame rate and back a second every seventh
+        // sample or so: on the whole it runs back, and its stretches hold
+        // times out of order that still span 2 s.
+        HistoryCase{"clock_saws_back", 600, 30.0f, 8, 10, 20, 150, 5, 0, 5, false, 100.0f, 3.0f}),
     [](const ::testing::TestParamInfo<HistoryCase>& i) { return std::string(i.param.name); });
 
 TEST(RunningMetrics, AHugeStepLeavesNoTraceInLaterStretches) {

@@ -152,6 +152,39 @@ TEST(LoopEndToEnd, StartCutAndSuccessWithThePlacement) {
               kPoints - 10 * static_cast<int>(placement) + kTimeTarget - static_cast<int>(s.time));
 }
 
+// A loop that shows no end: a flat band of thread over the middle bar's
+// whole width, the waist mark under it. Along the bar its dark profile has
+// no valley, so the tie is measured from end index -1 against the waist, the
+// band's top row (frame row 293, the red profile's highest empty row). The
+// run succeeds with that placement instead of losing the instruments.
+TEST(LoopEndToEnd, LoopWithoutAVisibleEndSucceedsWithItsPlacement) {
+    scenes::LoopScript script;
+    script.flatLoop = true;
+    const RecognisedRun run = recognise(script, kPlacedRunFrames);
+    const auto& r = run.records;
+    const int placed = firstFrame(r, [](const FrameRecord& f) { return f.loopPlaced != 0; });
+    EXPECT_NEAR(placed, 1031, 3);
+    ASSERT_GT(placed, 0);
+    // The eroded target's box is (308, 111, 238, 248); its bar band runs
+    // from frame row 357 (band row 0) upwards, the bar from band row 1.
+    const int waist = (357 - 293) - 1;
+    const float placement = static_cast<float>(waist + 1) * 86.0f / 248.0f;
+    EXPECT_FLOAT_EQ(r[placed].placement, placement);
+
+    const std::vector<Event> events = score(r);
+    ASSERT_GE(events.size(), 3u);
+    EXPECT_EQ(events[1].code, vc::kLoopThreadCut);
+    const Event& success = events[2];
+    EXPECT_EQ(success.code, vc::kLoopSuccess);
+    EXPECT_NEAR(success.frame, 880 + 7 * 30, 3);
+    for (size_t i = 1; i < events.size(); ++i)
+        EXPECT_NE(events[i].code, vc::kLoopToolsLost);
+    const ServerResult& s = success.result;
+    EXPECT_FLOAT_EQ(s.taskValue1, placement);
+    EXPECT_EQ(s.points, std::max(0, kPoints - 10 * static_cast<int>(placement) + kTimeTarget -
+                                        static_cast<int>(s.time)));
+}
+
 // Finishing before the tie is measured scores no placement: the record
 // carries -1.0, not a perfect 0 mm.
 TEST(LoopEndToEnd, FinishBeforeTheMeasurement) {

@@ -95,21 +95,35 @@ TEST(LoopTyingPosition, WideBlobSplitAtItsValley) {
 }
 
 // A loop band exactly as wide as the bar, on a bar without a waist mark or
-// any squeeze: the dark profile has no valley, so there is no end of the tie
-// to measure from. Nothing is written.
-TEST(LoopTyingPosition, NoTieEndIsNoMeasurement) {
+// any squeeze: the dark profile along the bar has no valley, so the loop has
+// no end to be found. It is measured from end index -1: the waist is the
+// highest band row without red (the band's top row, no refinement, as the
+// thread covers it), and the distance is |-1 - waist| in target heights.
+TEST(LoopTyingPosition, NoTieEndMeasuresFromEndMinusOne) {
     LoopTarget t;
     t.waistInset = 0;
     cv::Mat frame = field();
     scenes::drawLoopTarget(frame, t);
-    cv::rectangle(frame, cv::Point(t.middleLeft(), 290), cv::Point(t.middleRight(), 293),
+    const int loopTop = 290;
+    cv::rectangle(frame, cv::Point(t.middleLeft(), loopTop), cv::Point(t.middleRight(), 293),
                   LoopColours::ink(), cv::FILLED);
     const Masks m(frame);
     float mm = -5.f;
-    EXPECT_FALSE(vc::measureLoopTyingPosition(m.red, m.gray, kMeasuredBox, kWaistRatio, mm));
-    EXPECT_EQ(mm, -5.f);
+    ASSERT_TRUE(vc::measureLoopTyingPosition(m.red, m.gray, kMeasuredBox, kWaistRatio, mm));
+    // The bar band runs from 0.4 of the box's height for 0.6 of it: frame
+    // rows 210 to 357, flipped, so band row 0 is frame row 357. The bar
+    // starts above the black frame of the closed band, on band row 1, and the
+    // waist index counts from there.
+    const int bandBottom = kMeasuredBox.y + static_cast<int>(0.4 * kMeasuredBox.height) +
+                           static_cast<int>(0.6 * kMeasuredBox.height) - 1;
+    const int waist = bandBottom - loopTop - 1;
+    EXPECT_EQ(waist, 66);
+    const float expected =
+        std::fabs(-1.0f - static_cast<float>(waist)) * 86.0f / kMeasuredBox.height;
+    EXPECT_FLOAT_EQ(mm, expected);
 
-    // With only two bars there is no middle one.
+    // With only two bars there is no middle one: nothing is written.
+    mm = -5.f;
     cv::rectangle(frame, cv::Point(t.barX[2], t.barTop()), cv::Point(t.barX[2] + 29, t.barBottom),
                   LoopColours::background(), cv::FILLED);
     EXPECT_FALSE(

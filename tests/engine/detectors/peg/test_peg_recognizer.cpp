@@ -7,6 +7,8 @@
 
 #include "peg_rig.h"
 
+#include <opencv2/imgproc.hpp>
+
 namespace {
 
 TEST(PegTransferRun, ExerciseReadyFromTheTwentiethBoardDetection) {
@@ -36,6 +38,43 @@ TEST(PegTransferRun, ExerciseReadyFromTheTwentiethBoardDetection) {
     EXPECT_EQ(recognizer.history()->size(), 24);
     // The peg transfer does not calibrate: readiness is the board lock.
     EXPECT_FALSE(set.pegDetector()->calibrated);
+}
+
+// A board seen the other way round is found by the mirrored pass, which is a
+// successful match as much as a direct one: the thresholds stay where they
+// were. Counted as failed, every sixth frame raised the lower threshold (to
+// 124 here before the lock, and so for the whole run), which elsewhere lost
+// the board and delayed the lock by a second. Drawn at the camera's size,
+// the board is resampled on its way to the analysed frame.
+TEST(PegTransferRun, MirroredBoardAtCameraSizeLocksOnItsTwentiethFrame) {
+    constexpr int kBlankFrames = 15;
+    const cv::Size camera(1280, 720);
+    const cv::Mat blank = scenes::Scene(camera).render();
+    scenes::PegScene scene;
+    scene.size = camera;
+    scene.layout.corner0 *= 1.5f;
+    scene.layout.width *= 1.5;
+    scene.layout.mirrored = true;
+    const cv::Mat board = scene.render();
+
+    vc::Recognizer recognizer(TASK_PEG_TRANSFER, 3);
+    int lockFrame = -1;
+    for (int i = 0; i < kBlankFrames + 40; ++i) {
+        const FrameRecord r =
+            recognizer.analyzeFrame(i < kBlankFrames ? blank : board, i, scenes::frameTime(i));
+        if (lockFrame < 0 && r.exerciseReady)
+            lockFrame = i;
+        const vc::DetectPegTransfer* d = recognizer.detectorSet().pegDetector();
+        ASSERT_NE(d, nullptr);
+        EXPECT_EQ(d->lowerThreshold, 64) << "frame " << i;
+        if (i >= kBlankFrames) {
+            EXPECT_FALSE(d->matchFailed) << "frame " << i;
+        }
+    }
+    EXPECT_EQ(lockFrame, kBlankFrames + 19);
+    const vc::DetectPegTransfer& d = *recognizer.detectorSet().pegDetector();
+    // Matched the other way round: model side 1 lies on the right.
+    EXPECT_GT(d.pegPosition(0).x, d.pegPosition(6).x);
 }
 
 TEST(PegTransferRun, OtherTasksMakeNoPegDetector) {
