@@ -195,6 +195,11 @@ protected:
         env.insert("HOME", home.path());
         env.insert("XDG_RUNTIME_DIR", runtime.path());
         env.insert("XDG_CONFIG_HOME", config.path());
+        // libxkbcommon-x11, which the X11 plugin loads, hands strndup atom
+        // names without a terminator: legal, but the strict check of the
+        // sanitizer build stops at it.
+        if (env.contains("ASAN_OPTIONS"))
+            env.insert("ASAN_OPTIONS", env.value("ASAN_OPTIONS") + ":strict_string_checks=0");
         tray.setProcessEnvironment(env);
         tray.start(TRAY_PROGRAM_PATH, {work.path()});
         const QRegularExpression listening("Echoserver listening on port (\\d+)");
