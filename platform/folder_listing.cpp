@@ -2,14 +2,22 @@
 
 #include <QFile>
 
+#include <cerrno>
+
 #include <dirent.h>
 
 namespace platform {
 
-bool listFolder(const QString& folder, QByteArrayList* names) {
+bool listFolder(const QString& folder, QByteArrayList* names, bool* missing, QString* reason) {
     DIR* dir = opendir(QFile::encodeName(folder).constData());
-    if (!dir)
+    if (!dir) {
+        const int error = errno;
+        if (missing)
+            *missing = error == ENOENT;
+        if (reason)
+            *reason = qt_error_string(error);
         return false;
+    }
     names->clear();
     while (const dirent* entry = readdir(dir)) {
         const QByteArray name(entry->d_name);

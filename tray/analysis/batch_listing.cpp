@@ -9,7 +9,7 @@
 TaskVideoListing collectTaskVideos(const QString& folder) {
     TaskVideoListing listing;
     QByteArrayList entries;
-    if (!platform::listFolder(folder, &entries))
+    if (!platform::listFolder(folder, &entries, &listing.missing, &listing.reason))
         return listing;
     listing.listed = true;
     QByteArrayList byExercise[6];

@@ -8,6 +8,10 @@
 // holds them (8-bit), whether or not they are text in the local code page.
 struct TaskVideoListing {
     bool listed = false;
+    // When not listed: whether the folder is not there, and why it could not
+    // be read otherwise.
+    bool missing = false;
+    QString reason;
     // Exercise 6 first and exercise 1 last, each in ascending byte order.
     QByteArrayList names;
     // Names without "FLS-", once each, in ascending byte order.

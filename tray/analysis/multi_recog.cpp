@@ -25,20 +25,25 @@ multi_recog::multi_recog(const QString& engineLibrary, QWidget* parent)
     // gives the tray icon's picture.
     setWindowIcon(QIcon(QStringLiteral("abc.png")));
 
+    // The places are for a small font; a larger one widens the label (and
+    // moves the spin box along) rather than cut it.
     auto* label = new QLabel(QStringLiteral("Threads:"), this);
-    label->setGeometry(14, 21, 50, 20);
+    label->setGeometry(14, 21, qMax(50, label->sizeHint().width()),
+                       qMax(20, label->sizeHint().height()));
     spinBox_ = new QSpinBox(this);
-    spinBox_->setGeometry(70, 20, 42, 22);
     spinBox_->setRange(1, qMax(1, QThread::idealThreadCount()));
+    spinBox_->setGeometry(qMax(70, label->geometry().right() + 6), 20,
+                          qMax(42, spinBox_->sizeHint().width()), 22);
     startButton_ = new QPushButton(QStringLiteral("START"), this);
     startButton_->setGeometry(170, 21, 75, 23);
     stopButton_ = new QPushButton(QStringLiteral("STOP"), this);
     stopButton_->setGeometry(170, 20, 71, 23);
     stopButton_->hide();
-    // Videos done of all and per worker, updated at each collection.
+    // Videos done of all and per worker, updated at each collection: two
+    // lines above the progress bar.
     progressLabel_ = new QLabel(this);
-    progressLabel_->setGeometry(252, 14, 146, 34);
-    progressLabel_->setWordWrap(true);
+    const int twoLines = 2 * progressLabel_->fontMetrics().lineSpacing() + 2;
+    progressLabel_->setGeometry(252, qMax(0, 48 - twoLines), 146, qMax(34, twoLines));
     progressBar_ = new QProgressBar(this);
     progressBar_->setGeometry(10, 50, 381, 23);
     progressBar_->setTextVisible(false);
@@ -112,15 +117,25 @@ void multi_recog::startBatch(const QString& folder) {
     stopButton_->show();
     importButton_->setEnabled(false);
     progressBar_->setValue(0);
+    // The last batch's results would pass for this one's while it has none
+    // of its own.
+    view_->clear();
     append(QStringLiteral("Starting video analysis. \n"));
 
     const TaskVideoListing listing = collectTaskVideos(folder);
-    if (!listing.listed)
-        append(QStringLiteral("Directory ") + folder + QStringLiteral("/* does not exist \n"));
+    const QString pattern = folder + QStringLiteral("/*");
+    if (!listing.listed && listing.missing)
+        append(QStringLiteral("Directory ") + pattern + QStringLiteral(" does not exist \n"));
+    else if (!listing.listed)
+        append(QStringLiteral("Directory ") + pattern + QStringLiteral(" cannot be read: ") +
+               listing.reason + QStringLiteral(" \n"));
     failedFiles_ = listing.failed;
     for (const QByteArray& name : qAsConst(failedFiles_))
         append(QStringLiteral("Failed file: ") + QString::fromLocal8Bit(name) + '\n');
     videoCount_ = static_cast<int>(listing.names.size());
+    if (listing.listed && videoCount_ == 0)
+        append(QStringLiteral("No FLS-1 to FLS-6 video was found in ") + folder +
+               QStringLiteral(" \n"));
 
     // One core per worker: the workers are the batch's parallelism, and
     // OpenCV's own threads would only compete with them.
@@ -155,7 +170,7 @@ void multi_recog::Process() {
     if (allIdle) {
         collectTimer_->stop();
         append(QStringLiteral("Analisis is complete. \n"));
-        progressBar_->setValue(100);
+        progressBar_->setValue(donePercent());
         startButton_->show();
         stopButton_->hide();
         importButton_->setEnabled(shownCount_ != 0);
@@ -175,6 +190,16 @@ void multi_recog::redraw() {
         append(QString::fromLocal8Bit(result.text));
 }
 
+int multi_recog::donePercent() const {
+    // A batch without videos did nothing; one that was stopped did its share.
+    if (videoCount_ == 0)
+        return 0;
+    int done = 0;
+    for (const recog_thread* worker : qAsConst(workers_))
+        done += worker->videosDone();
+    return done >= videoCount_ ? 100 : done * 100 / videoCount_;
+}
+
 void multi_recog::showProgress() {
     int done = 0, all = 0;
     QStringList perWorker;
@@ -183,8 +208,15 @@ void multi_recog::showProgress() {
         all += worker->videoCount();
         perWorker << QStringLiteral("%1/%2").arg(worker->videosDone()).arg(worker->videoCount());
     }
-    progressLabel_->setText(
-        QStringLiteral("Videos %1 of %2\n%3").arg(done).arg(all).arg(perWorker.join(' ')));
+    // The figures per worker stay in the tool tip when their line would not
+    // fit whole.
+    const QString workers = perWorker.join(' ');
+    QString shown = QStringLiteral("Videos %1 of %2").arg(done).arg(all);
+    if (!workers.isEmpty() && progressLabel_->fontMetrics().horizontalAdvance(workers) <=
+                                  progressLabel_->contentsRect().width())
+        shown += '\n' + workers;
+    progressLabel_->setText(shown);
+    progressLabel_->setToolTip(workers);
 }
 
 void multi_recog::StopRecog() {

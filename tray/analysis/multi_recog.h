@@ -35,6 +35,7 @@ public:
     QString text() const;
     const QList<VideoResult>& results() const { return results_; }
     int workerCount() const { return static_cast<int>(workers_.size()); }
+    const QList<recog_thread*>& workers() const { return workers_; }
     bool isRunning() const;
     // Every worker of the batch has ended its list.
     bool workersIdle() const;
@@ -58,6 +59,8 @@ private:
     void append(const QString& text);
     void redraw();
     void showProgress();
+    // Share of the batch's videos analysed to their end, in per cent.
+    int donePercent() const;
     void deleteWorkers();
 
     const QString engineLibrary_;

@@ -40,11 +40,13 @@ void recog_thread::run() {
         const QByteArray path = videos_.takeLast();
         std::optional<VideoResult> result =
             analyseVideo(path, engine, stopRequested_, &framesAnalysed_);
+        const bool done = !result || !result->stopped;
         if (result) {
             QMutexLocker lock(&mutex_);
             results_.enqueue(std::move(*result));
         }
-        ++videosDone_;
+        if (done)
+            ++videosDone_;
     }
     finished_ = true;
 }

@@ -33,6 +33,7 @@ public:
     std::optional<VideoResult> takeResult();
 
     int videoCount() const { return videoCount_; }
+    // Videos of the list analysed to their end; one cut short by a stop is not.
     int videosDone() const { return videosDone_.load(); }
     long long framesAnalysed() const { return framesAnalysed_.load(); }
 

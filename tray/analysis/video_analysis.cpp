@@ -202,6 +202,8 @@ std::optional<VideoResult> analyseVideo(const QByteArray& path, const EngineLibr
             ++counter;
             seconds += kBatchFrameStep;
         }
+        // Every other end of the loop says how the video ended.
+        result.stopped = outcome.isEmpty();
         text.closeExceptions();
         text.append(outcome);
     } catch (const std::exception& e) {

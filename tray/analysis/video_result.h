@@ -10,6 +10,9 @@ constexpr int kResultTextSize = 2000;
 struct VideoResult {
     QByteArray text;
     int task = 0;
+    // Cut short by a stop request: the text holds what was found so far, and
+    // the video does not count as done.
+    bool stopped = false;
 };
 
 // Appends as much of `part` as fits, so that `text` never holds more than

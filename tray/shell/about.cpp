@@ -12,8 +12,13 @@ QString readVersionText(const QString& versionFile, bool* readable) {
         *readable = opened;
     if (!opened)
         return QString();
-    // Room for five characters: "1.5\n" keeps its line break, "0.208\n" loses it.
-    return QString::fromLocal8Bit(file.readLine(6));
+    // At most five characters of the first line; its line break is no part
+    // of the version and would leave the closing parenthesis on a line of
+    // its own, out of sight.
+    QByteArray line = file.readLine(6);
+    while (line.endsWith('\n') || line.endsWith('\r'))
+        line.chop(1);
+    return QString::fromLocal8Bit(line);
 }
 
 about::about(const QString& siteName, const QUrl& siteUrl, const QString& versionFile,
@@ -26,7 +31,6 @@ about::about(const QString& siteName, const QUrl& siteUrl, const QString& versio
     resize(400, 300);
     setWindowTitle(QStringLiteral("About"));
     label_ = new QLabel(this);
-    label_->setGeometry(140, 120, 131, 16);
     label_->setTextFormat(Qt::RichText);
     // Without a version file the link shows the site's name alone.
     const QString shown =
@@ -34,6 +38,9 @@ about::about(const QString& siteName, const QUrl& siteUrl, const QString& versio
     label_->setText(
         QStringLiteral("<a href=\"%1\">%2</a>")
             .arg(siteUrl_.toString(QUrl::FullyEncoded).toHtmlEscaped(), shown.toHtmlEscaped()));
+    // Its place is for a small font; a larger one widens it rather than cut it.
+    label_->setGeometry(140, 120, qMax(131, label_->sizeHint().width()),
+                        qMax(16, label_->sizeHint().height()));
     auto* ok = new QPushButton(QStringLiteral("OK"), this);
     ok->setGeometry(160, 250, 80, 23);
     connect(label_, &QLabel::linkActivated, this, &about::go_to_site);

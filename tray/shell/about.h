@@ -26,7 +26,7 @@ private:
     QLabel* label_ = nullptr;
 };
 
-// The first line of the file with its line break, at most five characters;
+// The first line of the file without its line break, at most five characters;
 // empty when the file cannot be read, which `readable` tells apart from an
 // empty file.
 QString readVersionText(const QString& versionFile, bool* readable = nullptr);

@@ -28,6 +28,9 @@ int main(int argc, char** argv) {
     }
 
     MainWindow window(settings);
-    window.show();
+    // Nothing else needs it on screen: the tray icon, the Log window and the
+    // dialogs work with it hidden.
+    if (showsMainWindow(currentDesktop()))
+        window.show();
     return app.exec();
 }

@@ -1,6 +1,7 @@
 #include "tray/shell/main_window.h"
 
 #include "platform/autostart.h"
+#include "platform/compositing.h"
 #include "platform/log_cleanup.h"
 #include "tray/shell/about.h"
 #include "tray/shell/log.h"
@@ -13,6 +14,7 @@
 #include <QDate>
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QGraphicsDropShadowEffect>
 #include <QMenu>
 #include <QMessageBox>
@@ -30,6 +32,22 @@ static void loadResources() {
         return true;
     }();
     (void)loaded;
+}
+
+DesktopFacts currentDesktop() {
+    DesktopFacts facts;
+    facts.platform = QGuiApplication::platformName();
+    if (facts.platform == QLatin1String("xcb"))
+        facts.compositing = platform::x11CompositingManagerRunning();
+    return facts;
+}
+
+bool showsMainWindow(const DesktopFacts& facts) {
+    const QString& name = facts.platform;
+    if (name == QLatin1String("xcb"))
+        return facts.compositing;
+    return name.startsWith(QLatin1String("wayland")) || name == QLatin1String("windows") ||
+           name == QLatin1String("cocoa") || name == QLatin1String("direct2d");
 }
 
 MainWindow::MainWindow(const TraySettings& settings, QWidget* parent)

@@ -22,6 +22,23 @@ class StartClient;
 inline const char* const kNoTrayNotice =
     "No notification area: the tray menu is in the Log window instead";
 
+// What the desktop tells about drawing a see-through window.
+struct DesktopFacts {
+    QString platform;          // Qt's platform plugin: "xcb", "wayland", "offscreen", ...
+    bool compositing = false;  // a compositing manager runs (asked on X11 only)
+};
+
+// The facts of the desktop this program runs on.
+DesktopFacts currentDesktop();
+
+// Whether the main window is shown. It is meant to be invisible: frameless and
+// see-through with nothing in it. Only a compositing desktop draws it so;
+// anywhere else it would be a solid black square over the other windows, so
+// it stays hidden. Wayland, Windows and macOS always composite; on X11 a
+// compositing manager must run; the offscreen and other plugins have no
+// compositor at all.
+bool showsMainWindow(const DesktopFacts& facts);
+
 // The tray's main window: invisible itself, it owns the tray icon with its
 // menu, the log window with the launch bridge, the about box and the timers
 // that start the client for a launch request and clean up old client logs.

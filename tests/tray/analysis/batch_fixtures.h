@@ -50,6 +50,8 @@ public:
         reset = reinterpret_cast<ScriptedResetFn>(dlsym(handle_, "scriptedReset"));
         setCode = reinterpret_cast<ScriptedSetCodeFn>(dlsym(handle_, "scriptedSetCode"));
         setThrow = reinterpret_cast<ScriptedSetThrowFn>(dlsym(handle_, "scriptedSetThrow"));
+        setGate = reinterpret_cast<ScriptedSetGateFn>(dlsym(handle_, "scriptedSetGate"));
+        waiting = reinterpret_cast<ScriptedCountFn>(dlsym(handle_, "scriptedServersWaiting"));
         created = reinterpret_cast<ScriptedCountFn>(dlsym(handle_, "scriptedServersCreated"));
         live = reinterpret_cast<ScriptedCountFn>(dlsym(handle_, "scriptedServersLive"));
         recordsFn_ = reinterpret_cast<ScriptedRecordsFn>(dlsym(handle_, "scriptedRecords"));
@@ -59,7 +61,9 @@ public:
         if (handle_)
             dlclose(handle_);
     }
-    bool loaded() const { return handle_ && reset && setCode && setThrow && recordsFn_; }
+    bool loaded() const {
+        return handle_ && reset && setCode && setThrow && setGate && waiting && recordsFn_;
+    }
     static QString path() { return QStringLiteral(SCRIPTED_ENGINE_PATH); }
 
     // The records the last server of the task type was given.
@@ -72,6 +76,9 @@ public:
     ScriptedResetFn reset = nullptr;
     ScriptedSetCodeFn setCode = nullptr;
     ScriptedSetThrowFn setThrow = nullptr;
+    // A closed gate holds the servers of a task type at their first frame.
+    ScriptedSetGateFn setGate = nullptr;
+    ScriptedCountFn waiting = nullptr;  // servers held at a gate
     ScriptedCountFn created = nullptr;
     ScriptedCountFn live = nullptr;
 

@@ -2,6 +2,7 @@
 // batches offscreen with the scripted engine, export included.
 #include "tray/analysis/batch_listing.h"
 #include "tray/analysis/multi_recog.h"
+#include "tray/analysis/recog_thread.h"
 
 #include "tests/tray/analysis/batch_fixtures.h"
 #include "tests/tray/qt_print.h"
@@ -19,11 +20,22 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
 
 namespace {
 
 bool touch(const QString& path) { return writeBytes(path, "x"); }
+
+// Every label of the window shows its whole text in the font at hand.
+void expectLabelsWhole(const QWidget& window) {
+    for (const QLabel* label : window.findChildren<QLabel*>()) {
+        const QSize need = label->sizeHint();
+        EXPECT_LE(need.width(), label->width()) << label->text().toStdString();
+        EXPECT_LE(need.height(), label->height()) << label->text().toStdString();
+        EXPECT_LE(label->geometry().right(), window.width()) << label->text().toStdString();
+    }
+}
 
 // A file named by its bytes, which need not be text in the local code page.
 bool touchBytes(const QByteArray& path) {
@@ -97,6 +109,8 @@ protected:
         ASSERT_TRUE(scripted.loaded());
         window = std::make_unique<multi_recog>(ScriptedEngine::path());
     }
+    // A held worker would keep the window's destructor waiting.
+    void TearDown() override { scripted.reset(); }
     void video(const char* name, int frames = 2) {
         ASSERT_TRUE(writeTestVideo(folder.filePath(name), frames)) << name;
     }
@@ -159,6 +173,7 @@ TEST_F(BatchWindowTest, AFolderOfVideosWithTwoWorkers) {
     EXPECT_TRUE(window->importButton()->isEnabled());
     EXPECT_TRUE(window->progressLabel()->text().startsWith("Videos 4 of 4\n2/2 2/2"))
         << window->progressLabel()->text().toStdString();
+    expectLabelsWhole(*window);
     EXPECT_EQ(scripted.live(), 0);
 
     const QString file = out.filePath("batch.xlsx");
@@ -242,6 +257,102 @@ TEST_F(BatchWindowTest, AFolderThatCannotBeListedCompletesWithNoResults) {
     EXPECT_EQ(window->text(), "Starting video analysis. \nDirectory " + missing +
                                   "/* does not exist \nAnalisis is complete. \n");
     EXPECT_FALSE(window->importButton()->isEnabled());
+}
+
+TEST_F(BatchWindowTest, AFolderWithoutExerciseVideosSaysSoAfterTheLastBatchsResultsAreGone) {
+    video("FLS-1_a.avi");
+    scripted.setCode(1, 0, 1002);
+    window->startBatch(folder.path());
+    finish();
+    ASSERT_EQ(window->results().size(), 1);
+    ASSERT_TRUE(window->importButton()->isEnabled());
+
+    QTemporaryDir empty, others;
+    ASSERT_TRUE(empty.isValid() && others.isValid());
+    ASSERT_TRUE(touch(others.filePath("notes.txt")));
+    ASSERT_TRUE(touch(others.filePath("FLS-7_x.avi")));
+    struct {
+        QString folder;
+        QString failedLines;
+    } const cases[] = {{empty.path(), ""}, {others.path(), "Failed file: notes.txt\n"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.folder.toStdString());
+        window->startBatch(c.folder);
+        // Nothing of the batch before stays in sight, even for a moment.
+        EXPECT_EQ(window->text(), "Starting video analysis. \n" + c.failedLines +
+                                      "No FLS-1 to FLS-6 video was found in " + c.folder + " \n");
+        EXPECT_TRUE(window->results().isEmpty());
+        EXPECT_EQ(window->workerCount(), 0);
+        window->Process();
+        EXPECT_FALSE(window->isRunning());
+        EXPECT_TRUE(window->text().endsWith(" video was found in " + c.folder +
+                                            " \nAnalisis is complete. \n"));
+        // Nothing was analysed, so nothing is done.
+        EXPECT_EQ(window->progressBar()->value(), 0);
+        EXPECT_FALSE(window->importButton()->isEnabled());
+        expectLabelsWhole(*window);
+    }
+}
+
+TEST_F(BatchWindowTest, AFolderThatCannotBeReadSaysWhy) {
+    const QString file = path("FLS-1_not_a_folder.avi");
+    ASSERT_TRUE(touch(file));
+    QStringList folders{file};
+    QString locked = path("locked");
+    ASSERT_TRUE(QDir(folder.path()).mkdir("locked"));
+    ASSERT_TRUE(QFile::setPermissions(locked, QFile::WriteOwner));
+    // The superuser reads every folder whatever its permissions.
+    if (!QDir(locked).isReadable())
+        folders << locked;
+    const QString reasons[] = {qt_error_string(ENOTDIR), qt_error_string(EACCES)};
+    for (int i = 0; i < folders.size(); ++i) {
+        SCOPED_TRACE(folders[i].toStdString());
+        window->startBatch(folders[i]);
+        EXPECT_EQ(window->workerCount(), 0);
+        window->Process();
+        EXPECT_EQ(window->text(), "Starting video analysis. \nDirectory " + folders[i] +
+                                      "/* cannot be read: " + reasons[i] +
+                                      " \nAnalisis is complete. \n");
+        EXPECT_EQ(window->progressBar()->value(), 0);
+        expectLabelsWhole(*window);
+    }
+    QFile::setPermissions(locked, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+TEST_F(BatchWindowTest, StopAfterThreeOfTenShowsThirtyPerCent) {
+    // One worker analyses them in the listed order: exercise 6 first, each
+    // at once; the first of exercise 2 is held at its first frame.
+    for (const char* name :
+         {"FLS-6_a.avi", "FLS-6_b.avi", "FLS-6_c.avi", "FLS-2_a.avi", "FLS-2_b.avi", "FLS-2_c.avi",
+          "FLS-2_d.avi", "FLS-2_e.avi", "FLS-2_f.avi", "FLS-2_g.avi"})
+        video(name);
+    scripted.setCode(6, 0, 6002);
+    scripted.setGate(2, 1);
+    window->threadsBox()->setValue(1);
+    window->startBatch(folder.path());
+    QDeadlineTimer deadline(120000);
+    while (scripted.waiting() == 0 && !deadline.hasExpired())
+        QThread::msleep(5);
+    ASSERT_EQ(scripted.waiting(), 1);
+    ASSERT_EQ(window->workers().size(), 1);
+    EXPECT_EQ(window->workers()[0]->videosDone(), 3);
+
+    // The stop is asked for before the held frame goes on, so the fourth
+    // video is cut short there.
+    window->workers()[0]->requestStop();
+    scripted.setGate(2, 0);
+    window->StopRecog();
+    window->Process();
+    EXPECT_FALSE(window->isRunning());
+    EXPECT_EQ(resultPaths(),
+              (QStringList{"FLS-6_a.avi", "FLS-6_b.avi", "FLS-6_c.avi", "FLS-2_a.avi"}));
+    EXPECT_TRUE(window->results()[3].stopped);
+    EXPECT_EQ(window->progressBar()->value(), 30);
+    EXPECT_TRUE(window->progressLabel()->text().startsWith("Videos 3 of 10\n3/10"))
+        << window->progressLabel()->text().toStdString();
+    EXPECT_TRUE(window->text().endsWith("Analisis is complete. \n"));
+    EXPECT_TRUE(window->importButton()->isEnabled());
+    expectLabelsWhole(*window);
 }
 
 TEST_F(BatchWindowTest, AFailedExportSaysSoAndKeepsTheResultsForAnotherTry) {

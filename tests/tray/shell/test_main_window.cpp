@@ -258,9 +258,12 @@ TEST_F(MainWindowTest, AboutShowsTheVersionFromTheVersionFile) {
         const char* shown;
     } const cases[] = {
         {"0.208\n", "0.208", "Orvel.Zeth (Ver. 0.208)"},
-        {"1.5\n", "1.5\n", "Orvel.Zeth (Ver. 1.5\n)"},
+        // The line break is no part of the version.
+        {"1.0\n", "1.0", "Orvel.Zeth (Ver. 1.0)"},
+        {"1.5\n", "1.5", "Orvel.Zeth (Ver. 1.5)"},
         {"2.41.7-beta\nnext", "2.41.", "Orvel.Zeth (Ver. 2.41.)"},
-        {"0.3\r\n", "0.3\n", "Orvel.Zeth (Ver. 0.3\n)"},
+        {"0.3\r\n", "0.3", "Orvel.Zeth (Ver. 0.3)"},
+        {"1.5", "1.5", "Orvel.Zeth (Ver. 1.5)"},
         {"", "", "Orvel.Zeth (Ver. )"},  // there, but empty
         {nullptr, "", "Orvel.Zeth"},
     };

@@ -1,12 +1,15 @@
 // A stand-in for the engine library in the batch worker's tests: its scoring
 // servers return the codes a test scripted for them, throw where asked and
-// keep every record they were given. The test reaches the control functions
+// keep every record they were given; a closed gate holds a task type's
+// servers at their first frame until the test opens it. The test reaches the control functions
 // through the library's own handle.
 #include "scripted_engine.h"
 
+#include <condition_variable>
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <set>
 #include <stdexcept>
 #include <vector>
 
@@ -26,6 +29,9 @@ struct State {
     std::mutex mutex;
     std::map<std::pair<int, int>, Step> script;  // (task type, call index)
     std::map<int, std::vector<FrameRecord>> lastRecords;
+    std::set<int> closedGates;  // task types
+    std::condition_variable gateOpened;
+    int waiting = 0;
     int created = 0;
     int live = 0;
 };
@@ -53,7 +59,12 @@ SCRIPTED_EXPORT ServerResult getServerRes(void* handle, FrameRecord record) {
     State& s = state();
     Step step;
     {
-        std::lock_guard<std::mutex> lock(s.mutex);
+        std::unique_lock<std::mutex> lock(s.mutex);
+        if (server->calls == 0 && s.closedGates.count(server->taskType)) {
+            ++s.waiting;
+            s.gateOpened.wait(lock, [&] { return !s.closedGates.count(server->taskType); });
+            --s.waiting;
+        }
         s.lastRecords[server->taskType].push_back(record);
         const auto it = s.script.find({server->taskType, server->calls++});
         if (it != s.script.end())
@@ -80,6 +91,8 @@ SCRIPTED_EXPORT void scriptedReset() {
     std::lock_guard<std::mutex> lock(s.mutex);
     s.script.clear();
     s.lastRecords.clear();
+    s.closedGates.clear();
+    s.gateOpened.notify_all();
     s.created = 0;
     s.live = 0;
 }
@@ -94,6 +107,22 @@ SCRIPTED_EXPORT void scriptedSetThrow(int taskType, int call) {
     State& s = state();
     std::lock_guard<std::mutex> lock(s.mutex);
     s.script[{taskType, call}].raise = true;
+}
+
+SCRIPTED_EXPORT void scriptedSetGate(int taskType, int closed) {
+    State& s = state();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    if (closed)
+        s.closedGates.insert(taskType);
+    else
+        s.closedGates.erase(taskType);
+    s.gateOpened.notify_all();
+}
+
+SCRIPTED_EXPORT int scriptedServersWaiting() {
+    State& s = state();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    return s.waiting;
 }
 
 SCRIPTED_EXPORT int scriptedServersCreated() {

@@ -34,6 +34,7 @@ extern "C" {
 typedef void (*ScriptedResetFn)();
 typedef void (*ScriptedSetCodeFn)(int taskType, int call, int code);
 typedef void (*ScriptedSetThrowFn)(int taskType, int call);
+typedef void (*ScriptedSetGateFn)(int taskType, int closed);
 typedef int (*ScriptedCountFn)();
 typedef int (*ScriptedRecordsFn)(int taskType, FrameRecord* out, int room);
 }
