@@ -81,7 +81,8 @@ int main(int argc, char** argv) {
                                : static_cast<UserDialogs&>(unattended);
     platform::SingleInstanceLock lock(QStringLiteral("OrvelZethClient"));
     if (!lock.tryLock()) {
-        dialogs.error(nullptr, QStringLiteral("Application is already running!!!"));
+        // The running client's window is full-screen and topmost.
+        dialogs.errorAboveAll(QStringLiteral("Application is already running!!!"));
         platform::uninstallCrashHandler();
         return 0;
     }
