@@ -81,8 +81,9 @@ int main(int argc, char** argv) {
                                : static_cast<UserDialogs&>(unattended);
     platform::SingleInstanceLock lock(QStringLiteral("OrvelZethClient"));
     if (!lock.tryLock()) {
-        // The running client's window is full-screen and topmost.
-        dialogs.errorAboveAll(QStringLiteral("Application is already running!!!"));
+        // Without a parent the box stays above the running client's
+        // full-screen, topmost window.
+        dialogs.error(nullptr, QStringLiteral("Application is already running!!!"));
         platform::uninstallCrashHandler();
         return 0;
     }

@@ -23,18 +23,14 @@ const char* const kUpgrade = "You need to upgrade the program.";
 void UserDialogs::error(QWidget* parent, const QString& text) {
     toStandardError(QStringLiteral("Error: ") + text);
     QMessageBox box(QMessageBox::Warning, QStringLiteral("Error"), text, QMessageBox::Ok, parent);
-    box.exec();
-}
-
-void UserDialogs::errorAboveAll(const QString& text) {
-    toStandardError(QStringLiteral("Error: ") + text);
-    QMessageBox box(QMessageBox::Warning, QStringLiteral("Error"), text, QMessageBox::Ok);
-    box.setWindowFlags(box.windowFlags() | Qt::WindowStaysOnTopHint);
-    // Once it shows: raised over the other topmost windows and given the focus.
-    QTimer::singleShot(0, &box, [&box] {
-        box.raise();
-        box.activateWindow();
-    });
+    if (!parent) {
+        // No window of ours keeps it in sight: it keeps itself above the rest.
+        box.setWindowFlags(box.windowFlags() | Qt::WindowStaysOnTopHint);
+        QTimer::singleShot(0, &box, [&box] {
+            box.raise();
+            box.activateWindow();
+        });
+    }
     box.exec();
 }
 
@@ -61,8 +57,6 @@ QString UserDialogs::saveFileName(QWidget* parent, const QString& caption,
 void UnattendedDialogs::error(QWidget*, const QString& text) {
     toStandardError(QStringLiteral("Error: ") + text);
 }
-
-void UnattendedDialogs::errorAboveAll(const QString& text) { error(nullptr, text); }
 
 bool UnattendedDialogs::offerDownload(QWidget*) {
     toStandardError(QStringLiteral("%1: %2 (answered: Later)").arg(kOldVersion, kUpgrade));

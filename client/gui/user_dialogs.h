@@ -13,12 +13,11 @@ class UserDialogs {
 public:
     virtual ~UserDialogs() = default;
 
-    // A warning box titled "Error" with one button "OK".
+    // A warning box titled "Error" with one button "OK". Without a parent
+    // it is a window of its own that stays above every other (the
+    // full-screen topmost run window of a client already running included)
+    // and takes the focus, so that it can be seen and answered.
     virtual void error(QWidget* parent, const QString& text);
-    // The same box as a window of its own that stays above every other, the
-    // full-screen topmost run window of another client included, and takes
-    // the focus, so that it can be seen and answered.
-    virtual void errorAboveAll(const QString& text);
     // The version notice; true for "Download now", false for "Later".
     virtual bool offerDownload(QWidget* parent);
     // Opens a page in the default browser.
@@ -33,7 +32,6 @@ public:
 class UnattendedDialogs : public UserDialogs {
 public:
     void error(QWidget* parent, const QString& text) override;
-    void errorAboveAll(const QString& text) override;
     bool offerDownload(QWidget* parent) override;
     void openUrl(const QUrl& url) override;
     QString saveFileName(QWidget* parent, const QString& caption,
