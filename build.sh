@@ -61,7 +61,9 @@ case "${1:-}" in
         if [[ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]]; then
             # A desktop: the tray in the notification area (it stays when the
             # client ends; a second tray gives way to the first) and the
-            # client's offline task chooser.
+            # client's offline task chooser. The rendered run is there too,
+            # for a machine without a camera (README: the training client).
+            build/run/OrvelZethDemo build/demo --render-only
             (cd build/run && nohup ./OrvelZethTray "$PWD" >/dev/null 2>&1 &)
             cd build/run && exec ./OrvelZethClient
         fi

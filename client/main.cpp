@@ -81,6 +81,8 @@ int main(int argc, char** argv) {
                                : static_cast<UserDialogs&>(unattended);
     platform::SingleInstanceLock lock(QStringLiteral("OrvelZethClient"));
     if (!lock.tryLock()) {
+        // Without a parent the box stays above the running client's
+        // full-screen, topmost window.
         dialogs.error(nullptr, QStringLiteral("Application is already running!!!"));
         platform::uninstallCrashHandler();
         return 0;

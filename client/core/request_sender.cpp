@@ -36,6 +36,7 @@ QByteArray RequestSender::get(const HttpRequest& request) {
     if (!reply->isFinished())
         loop.exec();
 
+    answered_ = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
     QByteArray answer;
     if (reply->isFinished() && reply->error() == QNetworkReply::NoError)
         answer = reply->readAll();

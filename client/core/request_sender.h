@@ -25,9 +25,14 @@ public:
     QByteArray get(const HttpRequest& request);
 
     qint64 maxWaitTime() const { return maxWaitTime_; }
+    // Whether the last get had an HTTP answer at all, of any status: false
+    // when nothing could connect, the connection closed unanswered or the
+    // wait ran out.
+    bool answered() const { return answered_; }
 
 private:
     qint64 maxWaitTime_;
+    bool answered_ = false;
     QNetworkProxy proxy_;
 };
 

@@ -72,6 +72,9 @@ QByteArray WebServiceClient::send(const QString& url, bool keep) {
         return QByteArray();
     request_.setAddress(url);
     const QByteArray answer = sender_.get(request_);
+    ++sent_;
+    if (!sender_.answered())
+        ++unanswered_;
     if (keep)
         lastAnswer_ = answer;
     return answer;

@@ -57,6 +57,11 @@ public:
     QString statisticsPageAddress(int taskCode) const;
     QString installerAddress() const;
 
+    // Calls sent that had no answer from the service (see
+    // RequestSender::answered), and all calls sent, so far.
+    int unansweredCalls() const { return unanswered_; }
+    int sentCalls() const { return sent_; }
+
     const QByteArray& lastAnswer() const { return lastAnswer_; }
     const QJsonDocument& lastDocument() const { return lastDocument_; }
     const QByteArray& baseAddress() const { return base_; }
@@ -83,6 +88,8 @@ private:
     QByteArray lastAnswer_;
     QJsonDocument lastDocument_;
     TaskSettings* settings_ = nullptr;
+    int unanswered_ = 0;
+    int sent_ = 0;
 };
 
 // Values of the service's JSON answers are read as JSON strings; a value sent

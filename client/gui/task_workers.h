@@ -38,8 +38,12 @@ public:
         Pause = 9,
         Continue = 10,
         Finish = 11,
+        Resume = 12,  // the pause screen's, on the frame
     };
+    static constexpr int kButtonCount = 13;
     enum class Hover { None, Pause, Finish, Cancel };
+    // The screen the capture thread shows.
+    enum class Screen { None, Running, Result, Error, Practice, Pause, CameraChoice };
 
     struct TaskSetup {
         TaskSettings settings;
@@ -52,6 +56,9 @@ public:
         QJsonObject target;
         QJsonArray statistics;
         QJsonObject endInfo;
+        // Said by the information line while no failure is (the service did
+        // not answer the start-up); empty for nothing.
+        QByteArray serviceNotice;
     };
 
     virtual ~TaskWorkers() = default;
@@ -64,6 +71,11 @@ public:
     virtual QSize openCapture(int* cameraChoice) = 0;
     virtual void setFrameSize(const QSize& size) = 0;
     virtual QRect buttonRect(int index) const = 0;
+    // The caption of a button that the pause, error and practice screens
+    // draw on the frame (Cancel, StopAndSave, Resume), where it shows, in
+    // frame coordinates; empty for the others.
+    virtual QRect captionRect(int index) const = 0;
+    virtual Screen shownScreen() const = 0;
     // Where the canvas and the frame in it lie on the screen, as drawn.
     virtual ScreenLayout layout() const = 0;
     // The camera previews where they are drawn, while the choice is up.

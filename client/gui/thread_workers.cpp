@@ -46,6 +46,7 @@ void ThreadWorkers::setupTask(const TaskSetup& setup) {
         icons[i] = toBgr(setup.icons[i]);
     capture_->setupTask(setup.settings, setup.langTexts, setup.targetTexts, icons, setup.target,
                         setup.statistics, setup.endInfo);
+    capture_->setServiceNotice(setup.serviceNotice);
 }
 
 QSize ThreadWorkers::openCapture(int* cameraChoice) {
@@ -58,6 +59,20 @@ void ThreadWorkers::setFrameSize(const QSize& size) {
 }
 
 QRect ThreadWorkers::buttonRect(int index) const { return capture_->buttonRect(index); }
+
+QRect ThreadWorkers::captionRect(int index) const { return capture_->captionRect(index); }
+
+TaskWorkers::Screen ThreadWorkers::shownScreen() const {
+    switch (capture_->shownScreen()) {
+    case Video_thread::kRunningScreen: return Screen::Running;
+    case Video_thread::kResultScreen: return Screen::Result;
+    case Video_thread::kErrorScreen: return Screen::Error;
+    case Video_thread::kPracticeScreen: return Screen::Practice;
+    case Video_thread::kPauseScreen: return Screen::Pause;
+    case Video_thread::kCameraChoiceScreen: return Screen::CameraChoice;
+    default: return Screen::None;
+    }
+}
 
 ScreenLayout ThreadWorkers::layout() const { return capture_->layout(); }
 

@@ -24,6 +24,8 @@ public:
     QSize openCapture(int* cameraChoice) override;
     void setFrameSize(const QSize& size) override;
     QRect buttonRect(int index) const override;
+    QRect captionRect(int index) const override;
+    Screen shownScreen() const override;
     ScreenLayout layout() const override;
     bool cameraChoiceRects(QRect* first, QRect* second) const override;
     void setRun(const QByteArray& runId, WebServiceClient* service) override;

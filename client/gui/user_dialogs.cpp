@@ -4,6 +4,7 @@
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTimer>
 
 #include <cstdio>
 
@@ -22,6 +23,14 @@ const char* const kUpgrade = "You need to upgrade the program.";
 void UserDialogs::error(QWidget* parent, const QString& text) {
     toStandardError(QStringLiteral("Error: ") + text);
     QMessageBox box(QMessageBox::Warning, QStringLiteral("Error"), text, QMessageBox::Ok, parent);
+    if (!parent) {
+        // No window of ours keeps it in sight: it keeps itself above the rest.
+        box.setWindowFlags(box.windowFlags() | Qt::WindowStaysOnTopHint);
+        QTimer::singleShot(0, &box, [&box] {
+            box.raise();
+            box.activateWindow();
+        });
+    }
     box.exec();
 }
 

@@ -13,7 +13,10 @@ class UserDialogs {
 public:
     virtual ~UserDialogs() = default;
 
-    // A warning box titled "Error" with one button "OK".
+    // A warning box titled "Error" with one button "OK". Without a parent
+    // it is a window of its own that stays above every other (the
+    // full-screen topmost run window of a client already running included)
+    // and takes the focus, so that it can be seen and answered.
     virtual void error(QWidget* parent, const QString& text);
     // The version notice; true for "Download now", false for "Later".
     virtual bool offerDownload(QWidget* parent);

@@ -184,7 +184,21 @@ void Widget::startOnline() {
     statistics_ = web_->statistics(taskCode_);
     endInfo_ = web_->endInfo(taskCode_);
     settings_.CAM_NUMBER = web_->currentCameraIndex(clientNumber());
+    if (web_->unansweredCalls() > 0)
+        noteUnansweredService();
     beginTask();
+}
+
+void Widget::noteUnansweredService() {
+    serviceNotice_ = QByteArrayLiteral("No answer from the service");
+    const QByteArray line = serviceNotice_ + " (" + settings_.SERVICE_URL + ") to " +
+                            QByteArray::number(web_->unansweredCalls()) + " of " +
+                            QByteArray::number(web_->sentCalls()) +
+                            " start-up calls: the run goes on without its answers\n";
+    QFile log(QDir(logFolder_).filePath(QStringLiteral("log_client.txt")));
+    if (!log.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text) ||
+        log.write(line) != line.size())
+        std::fprintf(stderr, "%s", line.constData());
 }
 
 void Widget::startOffline() {
@@ -241,6 +255,7 @@ void Widget::beginTask() {
         setup.target = target_;
         setup.statistics = statistics_;
         setup.endInfo = endInfo_;
+        setup.serviceNotice = serviceNotice_;
         workers_->setupTask(setup);
         frame = workers_->openCapture(&cameraChoice_);
     }
@@ -252,8 +267,10 @@ void Widget::beginTask() {
     display_.resize(screenSize());
     frameSize_ = QSize(std::max(frame.width(), 1280), std::max(frame.height(), 720));
     workers_->setFrameSize(frameSize_);
-    for (size_t i = 0; i < buttonRects_.size(); ++i)
+    for (size_t i = 0; i < buttonRects_.size(); ++i) {
         buttonRects_[i] = workers_->buttonRect(int(i));
+        captionRects_[i] = workers_->captionRect(int(i));
+    }
 
     setWindowFlags(windowFlags() | Qt::WindowStaysOnTopHint);
     raise();
@@ -278,6 +295,10 @@ void Widget::centerOnScreen() {
 }
 
 QRect Widget::button(int index) const { return buttonRects_[size_t(index)]; }
+
+bool Widget::onDrawnButton(int index, const QPoint& inFrame) const {
+    return insideRect(button(index), inFrame) || insideRect(captionRects_[size_t(index)], inFrame);
+}
 
 void Widget::waitForWorkers(bool recognition) {
     // The threads never need this one to finish: polling is safe here.
@@ -368,9 +389,18 @@ void Widget::mousePressEvent(QMouseEvent* event) {
     }
 
     if (!workers_->ended()) {
-        if (insideRect(button(TaskWorkers::Cancel), inCanvas)) {
+        const TaskWorkers::Screen shown = workers_->shownScreen();
+        // The error and practice screens draw cancel on the frame, where only
+        // its caption shows; the pause screen draws RESUME there.
+        const bool cancelDrawn =
+            shown == TaskWorkers::Screen::Error || shown == TaskWorkers::Screen::Practice;
+        if (insideRect(button(TaskWorkers::Cancel), inCanvas) ||
+            (cancelDrawn && insideRect(captionRects_[TaskWorkers::Cancel], inFrame))) {
             emit exit();
-        } else if (insideRect(button(TaskWorkers::StopAndSave), inFrame)) {
+        } else if (workers_->paused() && shown == TaskWorkers::Screen::Pause &&
+                   onDrawnButton(TaskWorkers::Resume, inFrame)) {
+            workers_->setPaused(false);
+        } else if (onDrawnButton(TaskWorkers::StopAndSave, inFrame)) {
             // Drawn on the frame by the practice screen, unlike the run buttons.
             if (settings_.EMPTY_TASK) {
                 workers_->requestStop();

@@ -115,6 +115,11 @@ private:
     // the recognition thread too, have finished.
     void waitForWorkers(bool recognition);
     QRect button(int index) const;
+    // On a button that a screen draws on the frame: its box or its caption.
+    bool onDrawnButton(int index, const QPoint& inFrame) const;
+    // Notes in the window and the run's log that the start-up's calls had no
+    // answer; the run goes on without them.
+    void noteUnansweredService();
     // Shows the box, marks the start-up as failed and, once the event loop
     // runs (a task begun from the chooser), ends the program.
     void failStartUp(const QString& text);
@@ -141,7 +146,11 @@ private:
     std::array<QImage, 3> icons_;
     QTimer taskTimer_;
     QTimer offlineTimer_;
-    std::array<QRect, 12> buttonRects_;
+    std::array<QRect, TaskWorkers::kButtonCount> buttonRects_;
+    // The captions of the buttons drawn on the frame, where they show.
+    std::array<QRect, TaskWorkers::kButtonCount> captionRects_;
+    // The start-up's calls found no service: said in the window and the log.
+    QByteArray serviceNotice_;
     QString logFolder_;
     QByteArray runId_;
     bool quitRequested_ = false;

@@ -176,10 +176,15 @@ void InterfacePainter::drawButton(QPainter& painter, const QRect& rect, const ch
     painter.drawRect(rect.translated(1, 1));
     painter.setBrush(seen(100, 127, 134));
     painter.drawRect(rect);
+    const QRect at = captionRect(rect, key);
+    drawTextTop(painter, fonts_[1], seen(255, 255, 255), at.x(), at.y(), caption(key));
+}
+
+QRect InterfacePainter::captionRect(const QRect& box, const char* key) const {
     // The caption keeps to the frame's bottom band, whatever the box's y.
     const QFont& f1 = fonts_[1];
-    drawTextTop(painter, f1, seen(255, 255, 255), rect.x() + 40, height_ - fontHeight(f1) - 20,
-                caption(key));
+    const int fh = fontHeight(f1);
+    return QRect(box.x() + 40, height_ - fh - 20, textWidth(f1, caption(key)), fh);
 }
 
 void InterfacePainter::drawStartScreen(QPainter& painter, int seconds) {

@@ -64,6 +64,13 @@ public:
     QRect exitRect() const { return exit_; }
     QRect onceMoreRect() const { return onceMore_; }
     QRect resultView() const { return resultView_; }
+    // Where the pause, error and practice screens write the caption of a
+    // button they draw on the frame: in the frame's bottom band, below the
+    // box (cancel's box lies beyond the frame, so its caption is all that
+    // shows). Frame coordinates; the trainee clicks what he sees.
+    QRect cancelCaptionRect() const { return captionRect(cancel_, "INTERFACE_CANCEL"); }
+    QRect stopAndSaveCaptionRect() const { return captionRect(stopAndSave_, "STOP_AND_SAVE"); }
+    QRect resumeCaptionRect() const { return captionRect(resume_, "INTERFACE_RESUME"); }
     // camera 0 or 1: where the camera-choice screen puts its previews.
     QRect cameraRect(int camera) const;
 
@@ -109,6 +116,7 @@ private:
     void advanceFrameCounter();
     // The box and shadow of a button drawn on the frame, and its caption.
     void drawButton(QPainter& painter, const QRect& rect, const char* key) const;
+    QRect captionRect(const QRect& box, const char* key) const;
     cv::Mat makeRunButton(const QRect& rect, const char* key, const QColor& colour,
                           bool hover) const;
 

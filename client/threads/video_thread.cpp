@@ -170,8 +170,9 @@ void Video_thread::run() {
         tenTimer.start();
 
         while (true) {
+            // A limit of 0 is no limit: the service gave none (or did not answer).
             const float limit = Opt.TIME_LIMIT;
-            if (!timeOutShown_ && !Opt.EMPTY_TASK && shownTime_ > limit &&
+            if (!timeOutShown_ && !Opt.EMPTY_TASK && limit > 0.0f && shownTime_ > limit &&
                 shownTime_ < limit + 5.0f)
                 showTimeOut();
             if (timeOutShown_ && bannerTimer_.elapsed() > pacing_.bannerMs)

@@ -99,14 +99,23 @@ public:
         sources_.setBackend(std::move(backend));
     }
     void setPacing(const Pacing& pacing) { pacing_ = pacing; }
+    // Said by the information line in place of "OK" (the service did not
+    // answer the start-up); before a run starts.
+    void setServiceNotice(const QByteArray& notice) { serviceNotice_ = notice; }
     // The display the screens go to; the background is drawn at once.
     void attachWindow(DisplaySink* display);
 
     // Hit areas, in the painter's coordinates (run buttons in the canvas,
     // the others in the frame): 0 cancel, 1 EXIT, 2 print, 3 stop and save,
     // 4 save, 5 and 6 camera previews, 7 ONCE_MORE, 8 statistics, 9 pause,
-    // 10 continue, 11 finish.
+    // 10 continue, 11 finish, 12 resume (the pause screen's, in the frame).
     QRect buttonRect(int index) const;
+    // Where the pause, error and practice screens write the captions of the
+    // buttons they draw (0 cancel, 3 stop and save, 12 resume), in the
+    // frame; an empty rectangle for the others.
+    QRect captionRect(int index) const;
+    // The screen last composed (a Mode); -1 before the first.
+    int shownScreen() const { return shownScreen_; }
     bool cameraChoiceRects(QRect* first, QRect* second) const;
     // Where the canvas and the frame in it lie on the screen.
     ScreenLayout layout() const;
@@ -172,6 +181,8 @@ private:
     void paintBackground();
     void writeVectorLog();
     float shownSeconds() const { return shownTime_ > 0.0f ? shownTime_ : 0.0f; }
+    // The information line's MES text.
+    QByteArray informationMessage() const;
     int clientNumber() const;
     QString logPath(const char* name) const;
 
@@ -193,6 +204,7 @@ private:
     QByteArray runId_;
     QString logFolder_;
     QString workFolder_ = QStringLiteral(".");
+    QByteArray serviceNotice_;
     Pacing pacing_;
     CaptureSources sources_;
     std::atomic<DisplaySink*> display_{nullptr};
@@ -215,6 +227,7 @@ private:
     std::atomic<bool> choiceShown_{false};
     std::atomic<bool> resultImageSaved_{false};
     std::atomic<int> messageCode_{0};
+    std::atomic<int> shownScreen_{-1};
     mutable std::mutex summaryMutex_;
     ResultSummary summary_;
     mutable std::mutex choiceMutex_;

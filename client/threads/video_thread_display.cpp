@@ -14,6 +14,7 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -104,6 +105,18 @@ QRect Video_thread::buttonRect(int index) const {
     case 9: return painter_->pauseRect();
     case 10: return painter_->continueRect();
     case 11: return painter_->finishRect();
+    case 12: return painter_->resumeRect();
+    default: return QRect(0, 0, 0, 0);
+    }
+}
+
+QRect Video_thread::captionRect(int index) const {
+    if (!painter_)
+        return QRect(0, 0, 0, 0);
+    switch (index) {
+    case 0: return painter_->cancelCaptionRect();
+    case 3: return painter_->stopAndSaveCaptionRect();
+    case 12: return painter_->resumeCaptionRect();
     default: return QRect(0, 0, 0, 0);
     }
 }
@@ -166,15 +179,22 @@ void Video_thread::setNoHover() {
     cancelHovered_ = false;
 }
 
+QByteArray Video_thread::informationMessage() const {
+    const int code = messageCode_;
+    if (!messageTextKey(code) && !serviceNotice_.isEmpty())
+        return serviceNotice_;
+    return langTexts_ ? messageText(*langTexts_, code) : QByteArrayLiteral("OK");
+}
+
 void Video_thread::drawInformationLine() {
     const float t = shownSeconds();
     char line[300];
-    const QByteArray message =
-        langTexts_ ? messageText(*langTexts_, messageCode_) : QByteArrayLiteral("OK");
     std::snprintf(line, sizeof line, "FPS = %d(%d); MES = %s", captureFps.framesLastSecond(),
-                  recognitionFps.framesLastSecond(), message.constData());
+                  recognitionFps.framesLastSecond(), informationMessage().constData());
     cv::putText(canvas_, line, cv::Point(0, 55), cv::FONT_HERSHEY_SIMPLEX, 0.7, kWhite, 2);
-    std::snprintf(line, sizeof line, "TARGET = %.1f", targetTime_ - t);
+    // The time left to the target counts down to 0 and stays there, also
+    // when there is no target (0).
+    std::snprintf(line, sizeof line, "TARGET = %.1f", std::max(0.0f, targetTime_ - t));
     cv::putText(canvas_, line, cv::Point(static_cast<int>(0.858 * canvas_.cols), 55),
                 cv::FONT_HERSHEY_SIMPLEX, 0.7, kWhite, 2);
     std::snprintf(line, sizeof line, "%.1f", t);
@@ -279,6 +299,7 @@ void Video_thread::composeFrame(cv::Mat& frame, int mode, const cv::Mat& overlay
     }
     place(frame, canvas_, cv::Point(0, static_cast<int>(0.1 * frameHeight_)));
     blitCanvas();
+    shownScreen_ = mode;
 }
 
 cv::Mat Video_thread::recordedFrame(const cv::Mat& frame) {

@@ -67,8 +67,13 @@ void say(const QString& line) {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const QString programFolder = QCoreApplication::applicationDirPath();
+    // OrvelZethDemo [FOLDER] [--render-only]: with --render-only it ends once
+    // the video is written (the start command on a desktop renders it so that
+    // the client can take it for the camera).
+    QStringList given = app.arguments().mid(1);
+    const bool renderOnly = given.removeAll(QStringLiteral("--render-only")) > 0;
     const QString output =
-        QDir(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("demo")).absolutePath();
+        QDir(given.isEmpty() ? QStringLiteral("demo") : given.first()).absolutePath();
     QDir(output).removeRecursively();
     const QString work = QDir(output).filePath("work"), user = QDir(output).filePath("user");
     const QString video = QDir(output).filePath("generic_task.avi");
@@ -82,6 +87,8 @@ int main(int argc, char** argv) {
         say(QStringLiteral("Cannot write %1").arg(video));
         return 1;
     }
+    if (renderOnly)
+        return 0;
 
     StandInService service;
     if (!service.listening() || !makeWorkFolder(programFolder, work, service.baseAddress())) {

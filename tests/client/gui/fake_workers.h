@@ -29,6 +29,8 @@ public:
     }
     void setFrameSize(const QSize& size) override { announced = size; }
     QRect buttonRect(int index) const override { return rects[index]; }
+    QRect captionRect(int index) const override { return captions[index]; }
+    Screen shownScreen() const override { return screenShown; }
     ScreenLayout layout() const override { return ScreenLayout{screen, announced}; }
     bool cameraChoiceRects(QRect* first, QRect* second) const override {
         if (!choiceShown)
@@ -82,7 +84,9 @@ public:
     // What the test sets.
     QSize frameSize{1280, 720};
     int choice = 1;
-    QRect rects[12];
+    QRect rects[kButtonCount];
+    QRect captions[kButtonCount];
+    Screen screenShown = Screen::Running;
     bool choiceShown = false;
     QRect previews[2];
     bool endedFlag = false;

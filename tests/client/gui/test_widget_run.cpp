@@ -21,6 +21,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
 #include <opencv2/videoio.hpp>
 
 namespace {
@@ -30,6 +32,31 @@ using B = TaskWorkers::Button;
 QByteArray readAll(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A presented picture as blue-green-red pixels.
+cv::Mat toBgr(const QImage& image) {
+    const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
+    const cv::Mat wrapped(rgb.height(), rgb.width(), CV_8UC3, const_cast<uchar*>(rgb.constBits()),
+                          size_t(rgb.bytesPerLine()));
+    cv::Mat bgr;
+    cv::cvtColor(wrapped, bgr, cv::COLOR_RGB2BGR);
+    return bgr;
+}
+
+// Whether the canvas's band above the frame shows `text` written as the
+// information line writes it, at (x, 55) with the given scale, and nothing
+// else from x to the text's end.
+bool showsInformation(const cv::Mat& canvas, const std::string& text, int x) {
+    cv::Mat expected(72, canvas.cols, CV_8UC3, cv::Scalar::all(64));
+    cv::putText(expected, text, cv::Point(x, 55), cv::FONT_HERSHEY_SIMPLEX, 0.7,
+                cv::Scalar::all(255), 2);
+    int baseline = 0;
+    const int width = cv::getTextSize(text, cv::FONT_HERSHEY_SIMPLEX, 0.7, 2, &baseline).width;
+    const cv::Rect band(x, 0, std::min(width + 4, canvas.cols - x), 72);
+    cv::Mat difference;
+    cv::absdiff(canvas(band), expected(band), difference);
+    return cv::countNonZero(difference.reshape(1)) == 0;
 }
 
 // The service answers from a thread of its own: the window blocks while it
@@ -103,6 +130,55 @@ protected:
         const QPoint at = r.center() + (inFrame ? layout.frameOrigin() : layout.canvasOrigin());
         sendMouse(widget.get(), QEvent::MouseMove, at, Qt::NoButton);
         sendMouse(widget.get(), QEvent::MouseButtonPress, at, Qt::LeftButton);
+    }
+    // A click where a screen draws on the frame (frame coordinates).
+    void clickInFrame(const QPoint& inFrame) {
+        const QPoint at = inFrame + widget->layout().frameOrigin();
+        sendMouse(widget.get(), QEvent::MouseMove, at, Qt::NoButton);
+        sendMouse(widget.get(), QEvent::MouseButtonPress, at, Qt::LeftButton);
+    }
+    // The canvases the capture thread presents, kept to be looked at (the
+    // offscreen screen is smaller than the canvas).
+    void watchCanvases() {
+        canvases = std::make_unique<RecordingDisplay>(QGuiApplication::primaryScreen()->size());
+        workers->capture().attachWindow(canvases.get());
+    }
+    cv::Mat lastCanvas() const {
+        const std::vector<RecordingDisplay::Drawing> drawn = canvases->drawings();
+        for (auto d = drawn.rbegin(); d != drawn.rend(); ++d)
+            if (d->image.width() == 1280)
+                return toBgr(d->image);
+        return cv::Mat();
+    }
+    // White caption pixels inside `inFrame` on the last canvas.
+    int whiteIn(const QRect& inFrame) const {
+        const cv::Mat canvas = lastCanvas();
+        if (canvas.empty())
+            return 0;
+        const cv::Rect r(inFrame.x(), inFrame.y() + 72, inFrame.width(), inFrame.height());
+        cv::Mat white;
+        cv::inRange(canvas(r & cv::Rect(0, 0, canvas.cols, canvas.rows)), cv::Scalar::all(255),
+                    cv::Scalar::all(255), white);
+        return cv::countNonZero(white);
+    }
+    bool bannerShown() const {
+        for (const RecordingDisplay::Drawing& d : canvases->drawings()) {
+            if (d.at != QPoint(0, 0) || d.image.size() != QGuiApplication::primaryScreen()->size())
+                continue;
+            // The text in the red that is seen as (255, 105, 110).
+            const QImage rgb = d.image.convertToFormat(QImage::Format_RGB888);
+            for (int y = 100; y < rgb.height(); y += 2)
+                for (int x = 0; x < rgb.width(); x += 2)
+                    if (rgb.pixelColor(x, y) == QColor(255, 105, 110))
+                        return true;
+        }
+        return false;
+    }
+    // With ORVEL_PICTURES naming a folder, the last canvas is kept there.
+    void keepPicture(const QString& name) const {
+        if (const char* dir = std::getenv("ORVEL_PICTURES"))
+            cv::imwrite(QDir(QString::fromLocal8Bit(dir)).filePath(name + ".png").toStdString(),
+                        lastCanvas());
     }
     QByteArray trayMes() const { return readAll(workdir->filePath("tray.mes")); }
 
@@ -240,5 +316,160 @@ TEST_F(WidgetRun, WindowPictureOnceAsAUserSeesIt) {
     EXPECT_EQ(shown.size(), QGuiApplication::primaryScreen()->size());
     click(B::Pause);
 }
+
+TEST_F(WidgetRun, ResumeDrawnOnThePauseScreenEndsThePauseByItsBoxOrItsCaption) {
+    start();
+    watchCanvases();
+    ASSERT_TRUE(waitUntil([&] { return script->analysedFrames().size() > 5; }));
+    const QRect box = workers->buttonRect(B::Resume);
+    const QRect caption = workers->captionRect(B::Resume);
+    ASSERT_FALSE(box.isEmpty());
+    ASSERT_FALSE(caption.isEmpty());
+    int pauses = 0;
+    for (const QPoint& where : {box.center(), caption.center()}) {
+        click(B::Pause);
+        ASSERT_TRUE(waitUntil([&] {
+            return workers->capture().isInPause() &&
+                   workers->shownScreen() == TaskWorkers::Screen::Pause;
+        }));
+        // The caption is written where its hit area is.
+        EXPECT_GT(whiteIn(caption), 20);
+        keepPicture("pause_screen");
+        clickInFrame(where);
+        ++pauses;
+        ASSERT_TRUE(waitUntil([&] {
+            return !workers->capture().isInPause() &&
+                   service.requests().count("/add_orvel/runtask/pauseoff/7/RUN42/") == pauses;
+        })) << "click at "
+            << where.x() << ", " << where.y();
+        EXPECT_FALSE(workers->paused());
+        EXPECT_EQ(exits->size(), 0);
+    }
+    // The run goes on, and the pause position still pauses and resumes.
+    const size_t seen = script->analysedFrames().size();
+    ASSERT_TRUE(waitUntil([&] { return script->analysedFrames().size() > seen + 3; }));
+    click(B::Pause);
+    ASSERT_TRUE(waitUntil([&] { return workers->capture().isInPause(); }));
+    click(B::Pause);
+    ASSERT_TRUE(waitUntil([&] { return !workers->capture().isInPause(); }));
+}
+
+// The error screen (a time limit) and the practice screen draw cancel on the
+// frame, where only its caption shows.
+struct CancelCase {
+    const char* name;
+    bool practice;
+};
+
+class CancelCaption : public WidgetRun, public ::testing::WithParamInterface<CancelCase> {};
+
+TEST_P(CancelCaption, AClickOnTheShownCaptionCancels) {
+    const TaskWorkers::Screen screen =
+        GetParam().practice ? TaskWorkers::Screen::Practice : TaskWorkers::Screen::Error;
+    if (GetParam().practice) {
+        service.answer("/add_orvel/runtask/start/0/0/", "RUN1");
+        start({"Empty Task", "0", "0", "localuser"});
+    } else {
+        script->resultFrom(5, resultWithCode(1003));
+        start();
+    }
+    watchCanvases();
+    ASSERT_TRUE(waitUntil([&] { return workers->shownScreen() == screen; }));
+    const QRect caption = workers->captionRect(B::Cancel);
+    ASSERT_FALSE(caption.isEmpty());
+    // The caption lies inside the frame; the box below it does not.
+    EXPECT_LE(caption.bottom(), 720);
+    EXPECT_GE(workers->buttonRect(B::Cancel).y(), 720);
+    ASSERT_TRUE(waitUntil([&] { return whiteIn(caption) > 20; }));
+    keepPicture(QStringLiteral("%1_screen").arg(GetParam().name));
+    clickInFrame(caption.center());
+    EXPECT_EQ(exits->size(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(OnFrame, CancelCaption,
+                         ::testing::Values(CancelCase{"error", false},
+                                           CancelCase{"practice", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(WidgetRun, StopAndSaveCaptionBelowItsBoxStopsAndSaves) {
+    service.answer("/add_orvel/runtask/start/0/0/", "RUN1");
+    start({"Empty Task", "0", "0", "localuser"});
+    watchCanvases();
+    ASSERT_TRUE(waitUntil([&] { return workers->shownScreen() == TaskWorkers::Screen::Practice; }));
+    const QRect caption = workers->captionRect(B::StopAndSave);
+    ASSERT_FALSE(caption.isEmpty());
+    EXPECT_GT(caption.y(), workers->buttonRect(B::StopAndSave).bottom());
+    ASSERT_TRUE(waitUntil([&] { return whiteIn(caption) > 20; }));
+    dialogs.saveAnswer = QDir(user.path()).filePath("kept");
+    clickInFrame(caption.center());
+    EXPECT_EQ(dialogs.saveCaption, "Save the video as");
+    EXPECT_EQ(exits->size(), 1);
+    EXPECT_TRUE(workers->capture().isFinished());
+    EXPECT_TRUE(QFile::exists(QDir(user.path()).filePath("kept.avi")));
+}
+
+TEST_F(WidgetRun, WithoutATimeLimitNoBannerNoErrorScreenAndTheTargetStopsAtZero) {
+    // The service gives neither a time limit nor a target time.
+    service.answer("/add_orvel/target/7/1/", R"([{"Number_of_points":"100"}])");
+    start();
+    watchCanvases();
+    // The clock runs from the first frame on: 40 frames are well past 0 s.
+    ASSERT_TRUE(waitUntil([&] { return script->analysedFrames().size() > 40; }));
+    EXPECT_FLOAT_EQ(widget->settings().TIME_LIMIT, 0.0f);
+    EXPECT_FALSE(bannerShown());
+    EXPECT_EQ(workers->shownScreen(), TaskWorkers::Screen::Running);
+    EXPECT_EQ(workers->capture().messageCode(), 0);
+    const cv::Mat canvas = lastCanvas();
+    ASSERT_FALSE(canvas.empty());
+    EXPECT_TRUE(showsInformation(canvas, "TARGET = 0.0", int(0.858 * 1280)));
+    keepPicture("no_time_limit");
+    click(B::Cancel);
+}
+
+// The start-up's calls without any answer (the connection closes unanswered)
+// or with the service's answers (a missing one is a 404, still an answer).
+struct ServiceCase {
+    const char* name;
+    bool silent;
+    const char* message;
+};
+
+class StartUpService : public WidgetRun, public ::testing::WithParamInterface<ServiceCase> {};
+
+TEST_P(StartUpService, TheInformationLineSaysWhetherItAnswered) {
+    if (GetParam().silent)
+        for (const char* path :
+             {"/setup/version", "/add_orvel/runtask/start/7/1/", "/add_orvel/target/7/1/",
+              "/add_orvel/stat/7/1/", "/add_orvel/endinfo/7/1/", "/add_orvel/cam/7/"})
+            service.closeOn(path);
+    start();
+    watchCanvases();
+    // The run goes on all the same.
+    ASSERT_TRUE(waitUntil([&] { return script->analysedFrames().size() > 10; }));
+    EXPECT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join(';').toStdString();
+    const std::string line = std::string("FPS = 0(0); MES = ") + GetParam().message;
+    int baseline = 0;
+    // It ends before the clock in the middle.
+    EXPECT_LT(cv::getTextSize(line, cv::FONT_HERSHEY_SIMPLEX, 0.7, 2, &baseline).width, 640);
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const cv::Mat canvas = lastCanvas();
+            return !canvas.empty() && showsInformation(canvas, line, 0);
+        },
+        3000));
+    const QByteArray log = readAll(widget->logFolder() + "log_client.txt");
+    EXPECT_EQ(log.contains("No answer from the service (" + service.baseAddress() +
+                           ") to 6 of 6 start-up calls"),
+              GetParam().silent)
+        << log.toStdString();
+    keepPicture(QStringLiteral("service_%1").arg(GetParam().name));
+    click(B::Cancel);
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, StartUpService,
+                         ::testing::Values(ServiceCase{"silent", true,
+                                                       "No answer from the service"},
+                                           ServiceCase{"answering", false, "OK"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -98,6 +98,29 @@ TEST_F(WidgetStart, SilentServiceGivesAnEmptyRunIdAndTheStartGoesOn) {
     EXPECT_TRUE(service.requests().contains("/add_orvel/cam/7/"));
 }
 
+// A video analysis draws nothing: the run log keeps the fact. Calls that get
+// an answer, even a 404, are answered.
+TEST_F(WidgetStart, VideoAnalysisNotesUnansweredStartUpCallsInItsRunLog) {
+    for (const bool silent : {false, true}) {
+        if (silent)
+            for (const char* path :
+                 {"/add_orvel/repeat/10/1/", "/setup/version", "/add_orvel/runtask/start/7/1/",
+                  "/add_orvel/target/7/1/", "/add_orvel/stat/7/1/", "/add_orvel/endinfo/7/1/",
+                  "/add_orvel/cam/7/"})
+                service.closeOn(path);
+        dialogs.errors.clear();
+        auto widget =
+            start(training() << QStringLiteral("file:/no/such/video.avi") << QStringLiteral("0"));
+        const QByteArray log = readAll(widget->logFolder() + "log_client.txt");
+        const QByteArray line = "No answer from the service (" + service.baseAddress() +
+                                ") to 7 of 7 start-up calls: the run goes on without its answers\n";
+        EXPECT_EQ(log.contains(line), silent) << log.toStdString();
+        // No box of its own: only the capture that this test has none for.
+        EXPECT_EQ(dialogs.errors, QStringList{"Cann't create capture from CAM"});
+        QFile::remove(widget->logFolder() + "log_client.txt");
+    }
+}
+
 TEST_F(WidgetStart, LongRunIdIsCutToNineCharacters) {
     service.answer("/add_orvel/runtask/start/7/1/", "ABCDEFGHIJKL");
     EXPECT_EQ(start(training())->runId(), "ABCDEFGHI");

@@ -47,6 +47,10 @@ public:
     void answer(const QByteArray& path, const QByteArray& body) {
         run([&] { service_->answer(path, body); });
     }
+    // Closes the connection without any answer.
+    void closeOn(const QByteArray& path) {
+        run([&] { service_->closeOn(path); });
+    }
     QList<QByteArray> requests() {
         return value([this] { return service_->requests(); });
     }

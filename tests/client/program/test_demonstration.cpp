@@ -4,6 +4,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <opencv2/videoio.hpp>
 
 namespace {
 
@@ -29,6 +30,27 @@ TEST(Demonstration, WithoutADisplayItPrintsTheProgressAndTheReport) {
           "Left instr Path:", "Right instr Path:", "service: /add_orvel/runtask/put_statistic/"})
         EXPECT_TRUE(printed.contains(QLatin1String(line))) << line << "\n" << printed.toStdString();
     EXPECT_FALSE(printed.contains("Progress: 100%")) << printed.toStdString();
+}
+
+// The start command on a desktop: only the rendered run, for the client to
+// take as its camera.
+TEST(Demonstration, RenderOnlyWritesTheVideoAndStartsNoClient) {
+    QTemporaryDir output;
+    ASSERT_TRUE(output.isValid());
+    QProcess demo;
+    demo.setProcessChannelMode(QProcess::MergedChannels);
+    const QString folder = QDir(output.path()).filePath("demo");
+    demo.start(DEMO_PROGRAM_PATH, {folder, "--render-only"});
+    ASSERT_TRUE(demo.waitForStarted(10000));
+    ASSERT_TRUE(demo.waitForFinished(120000)) << "the rendering did not end";
+    const QString printed = QString::fromLocal8Bit(demo.readAll());
+    EXPECT_EQ(demo.exitCode(), 0) << printed.toStdString();
+    EXPECT_FALSE(printed.contains("Starting the client")) << printed.toStdString();
+    EXPECT_FALSE(QDir(folder).exists("work"));
+    cv::VideoCapture video(QDir(folder).filePath("generic_task.avi").toStdString());
+    ASSERT_TRUE(video.isOpened());
+    EXPECT_EQ(video.get(cv::CAP_PROP_FRAME_WIDTH), 854);
+    EXPECT_EQ(video.get(cv::CAP_PROP_FRAME_COUNT), 520);
 }
 
 }  // namespace

@@ -15,24 +15,30 @@ QByteArray readAll(const QString& path) {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-TEST(HiddenAnalysis, RenderedVideoEndsWithItsReport) {
+// A test service, a working folder pointed at it and a rendered run in it.
+class HiddenAnalysis : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(service.listening());
+        ASSERT_TRUE(clients.valid());
+        ASSERT_TRUE(workdir.valid());
+        // Short of the default run: 1/3 s empty, 4/3 s of work, then the ten
+        // seconds without instruments that end the generic task.
+        scenes::GenericTaskScript script;
+        script.firstToolFrame = 10;
+        script.toolFrames = 40;
+        script.totalFrames = 10 + 40 + 320;
+        ASSERT_TRUE(
+            scenes::GenericTaskScene(script).writeVideo(QFile::encodeName(video).toStdString()));
+    }
+
     TestHttpService service;
-    ASSERT_TRUE(service.listening());
     ClientProcesses clients;
-    ASSERT_TRUE(clients.valid());
-    ClientWorkdir workdir(service.baseAddress());
-    ASSERT_TRUE(workdir.valid());
-
-    // Short of the default run: 1/3 s empty, 4/3 s of work, then the ten
-    // seconds without instruments that end the generic task.
-    scenes::GenericTaskScript script;
-    script.firstToolFrame = 10;
-    script.toolFrames = 40;
-    script.totalFrames = 10 + 40 + 320;
+    ClientWorkdir workdir{service.baseAddress()};
     const QString video = workdir.filePath("generic_task.avi");
-    ASSERT_TRUE(
-        scenes::GenericTaskScene(script).writeVideo(QFile::encodeName(video).toStdString()));
+};
 
+TEST_F(HiddenAnalysis, RenderedVideoEndsWithItsReport) {
     service.answer("/setup/version", "1.0");
     service.answer("/add_orvel/runtask/start/10/1000004/", "RUNV1");
     service.answer("/add_orvel/target/10/1000004/",
@@ -72,6 +78,33 @@ TEST(HiddenAnalysis, RenderedVideoEndsWithItsReport) {
     EXPECT_FALSE(readAll(clients.logFile("log_client3.txt")).isEmpty());
     // A video analysis records nothing.
     EXPECT_FALSE(QFile::exists(clients.logFile("video_orvel!zeth_client.avi")));
+}
+
+// The service's start-up calls unanswered: tray.mes carries the report as
+// ever, and the run's log says that the service was silent.
+TEST_F(HiddenAnalysis, SilentServiceLeavesTrayMesAsItIsAndIsLogged) {
+    for (const char* path :
+         {"/add_orvel/repeat/10/1000004/", "/setup/version", "/add_orvel/runtask/start/10/1000004/",
+          "/add_orvel/target/10/1000004/", "/add_orvel/stat/10/1000004/",
+          "/add_orvel/endinfo/10/1000004/", "/add_orvel/cam/10/"})
+        service.closeOn(path);
+    workdir.write("tray.mes", "START\n");
+
+    QProcess& client = clients.start(
+        workdir, {"TrayTask", "1000004", "10", "offline-video-analysis", "file:" + video, "0"});
+    ASSERT_TRUE(ClientProcesses::finish(client, 300000)) << "the analysis did not end";
+    const QByteArray output = client.readAllStandardError();
+    EXPECT_EQ(client.exitCode(), 0) << output.toStdString();
+
+    const QByteArray tray = readAll(workdir.filePath("tray.mes"));
+    EXPECT_TRUE(tray.startsWith("END\n100\n")) << tray.toStdString();
+    EXPECT_TRUE(tray.contains("Result:")) << tray.toStdString();
+    EXPECT_FALSE(tray.contains("service")) << tray.toStdString();
+    EXPECT_TRUE(readAll(clients.logFile("log_client.txt"))
+                    .startsWith("No answer from the service (" + service.baseAddress() +
+                                ") to 7 of 7 start-up calls: the run goes on without its "
+                                "answers\n"))
+        << readAll(clients.logFile("log_client.txt")).toStdString();
 }
 
 }  // namespace
