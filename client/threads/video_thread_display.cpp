@@ -192,9 +192,9 @@ void Video_thread::drawInformationLine() {
     std::snprintf(line, sizeof line, "FPS = %d(%d); MES = %s", captureFps.framesLastSecond(),
                   recognitionFps.framesLastSecond(), informationMessage().constData());
     cv::putText(canvas_, line, cv::Point(0, 55), cv::FONT_HERSHEY_SIMPLEX, 0.7, kWhite, 2);
-    // The time left to the target counts down to 0 and stays there, also
-    // when there is no target (0).
-    std::snprintf(line, sizeof line, "TARGET = %.1f", std::max(0.0f, targetTime_ - t));
+    // Without a target (0, as when the service did not answer) there is
+    // nothing to count down to.
+    std::snprintf(line, sizeof line, "TARGET = %.1f", targetTime_ > 0 ? targetTime_ - t : 0.0f);
     cv::putText(canvas_, line, cv::Point(static_cast<int>(0.858 * canvas_.cols), 55),
                 cv::FONT_HERSHEY_SIMPLEX, 0.7, kWhite, 2);
     std::snprintf(line, sizeof line, "%.1f", t);

@@ -408,7 +408,7 @@ TEST_F(WidgetRun, StopAndSaveCaptionBelowItsBoxStopsAndSaves) {
     EXPECT_TRUE(QFile::exists(QDir(user.path()).filePath("kept.avi")));
 }
 
-TEST_F(WidgetRun, WithoutATimeLimitNoBannerNoErrorScreenAndTheTargetStopsAtZero) {
+TEST_F(WidgetRun, WithoutATimeLimitNoBannerNoErrorScreenAndNoNegativeTarget) {
     // The service gives neither a time limit nor a target time.
     service.answer("/add_orvel/target/7/1/", R"([{"Number_of_points":"100"}])");
     start();
