@@ -6,6 +6,7 @@
 #include "client/gui/thread_workers.h"
 #include "client/gui/user_dialogs.h"
 #include "client/gui/widget.h"
+#include "client/threads/run_error_file.h"
 #include "platform/crash_handler.h"
 #include "platform/single_instance.h"
 #include "platform/user_paths.h"
@@ -40,6 +41,27 @@ bool hasDisplay() {
            !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
            !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
 }
+
+// A hidden analysis shows no window, and the tray that started it reads no
+// box: what a box says goes to error.txt in the working folder as well, where
+// the tray looks when the analysis did not start.
+class HiddenAnalysisDialogs : public UserDialogs {
+public:
+    explicit HiddenAnalysisDialogs(UserDialogs& shown) : shown_(shown) {}
+    void error(QWidget* parent, const QString& text) override {
+        writeErrorFile(QDir::currentPath(), "hidden analysis", text);
+        shown_.error(parent, text);
+    }
+    bool offerDownload(QWidget* parent) override { return shown_.offerDownload(parent); }
+    void openUrl(const QUrl& url) override { shown_.openUrl(url); }
+    QString saveFileName(QWidget* parent, const QString& caption,
+                         const QString& defaultName) override {
+        return shown_.saveFileName(parent, caption, defaultName);
+    }
+
+private:
+    UserDialogs& shown_;
+};
 
 }  // namespace
 
@@ -76,9 +98,11 @@ int main(int argc, char** argv) {
 
     UnattendedDialogs unattended;
     UserDialogs shown;
-    UserDialogs& dialogs = qEnvironmentVariableIsEmpty(kUnattendedVariable)
-                               ? shown
-                               : static_cast<UserDialogs&>(unattended);
+    UserDialogs& chosen = qEnvironmentVariableIsEmpty(kUnattendedVariable)
+                              ? shown
+                              : static_cast<UserDialogs&>(unattended);
+    HiddenAnalysisDialogs hidden(chosen);
+    UserDialogs& dialogs = mode == StartMode::HiddenAnalysis ? hidden : chosen;
     platform::SingleInstanceLock lock(QStringLiteral("OrvelZethClient"));
     if (!lock.tryLock()) {
         // Without a parent the box stays above the running client's

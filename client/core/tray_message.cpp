@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QSaveFile>
 
+#include <chrono>
 #include <utility>
 
 bool writeTrayMessageFile(const QString& path, const QByteArray& word, std::optional<int> number,
@@ -47,11 +48,31 @@ bool readTrayMessageFile(const QString& path, TrayMessage* message) {
 
 TrayMessageWriter::TrayMessageWriter(QString path) : path_(std::move(path)) {}
 
+void TrayMessageWriter::setPath(const QString& path) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    path_ = path;
+}
+
+void TrayMessageWriter::setObserver(Observer observer) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    observer_ = std::move(observer);
+}
+
+bool TrayMessageWriter::reportWritten() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return reportWritten_;
+}
+
 void TrayMessageWriter::write(int number, bool end, const QByteArray* report) {
+    std::lock_guard<std::mutex> lock(mutex_);
     if (reportWritten_)
         return;
     if (report)
         reportWritten_ = true;
+    if (end)
+        progress_.reset();
+    else
+        progress_ = number;
     // The tray notices a client that stops writing; a failed write is not
     // worth more than that.
     const QByteArray word = end ? "END" : "PROCESS";
@@ -59,6 +80,39 @@ void TrayMessageWriter::write(int number, bool end, const QByteArray* report) {
     writeTrayMessageFile(path_, word, number, text);
     if (observer_)
         observer_(word, number, text);
+}
+
+bool TrayMessageWriter::answerCheck() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (reportWritten_ || !progress_)
+        return false;
+    TrayMessage message;
+    if (!readTrayMessageFile(path_, &message) || message.word != "CHEK")
+        return false;
+    writeTrayMessageFile(path_, "PROCESS", *progress_);
+    if (observer_)
+        observer_("PROCESS", *progress_, QByteArray());
+    return true;
+}
+
+TrayCheckAnswerer::TrayCheckAnswerer(TrayMessageWriter& writer, int stepMs) {
+    thread_ = std::thread([this, &writer, stepMs] {
+        std::unique_lock<std::mutex> lock(mutex_);
+        while (!wake_.wait_for(lock, std::chrono::milliseconds(stepMs), [this] { return stop_; })) {
+            lock.unlock();
+            writer.answerCheck();
+            lock.lock();
+        }
+    });
+}
+
+TrayCheckAnswerer::~TrayCheckAnswerer() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stop_ = true;
+    }
+    wake_.notify_all();
+    thread_.join();
 }
 
 TrayProgress::TrayProgress(int frameCount) : frameCount_(frameCount) {}

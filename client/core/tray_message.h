@@ -3,8 +3,11 @@
 #include <QByteArray>
 #include <QString>
 
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 #include <optional>
+#include <thread>
 
 // tray.mes: the one message at a time that the client and the tray hand each
 // other through the shared working folder. A message is a word ("START",
@@ -32,27 +35,55 @@ bool readTrayMessageFile(const QString& path, TrayMessage* message);
 // The client's side of tray.mes. Once a message with a report has been
 // written, every later write of the process is skipped, also in the runs
 // that follow (a repeated task must not overwrite the report the tray reads),
-// so the client keeps one writer for the life of the program.
+// so the client keeps one writer for the life of the program. The capture
+// thread and the thread that answers the tray's checks write through it:
+// one message at a time, and nothing of the run follows its "END".
 class TrayMessageWriter {
 public:
     explicit TrayMessageWriter(QString path = QString::fromLatin1(kTrayMessageFileName));
-    void setPath(const QString& path) { path_ = path; }
+    void setPath(const QString& path);
 
     // Sees every message that is written, in order (tests follow a run
     // through it without reading the file at the right moment).
     using Observer =
         std::function<void(const QByteArray& word, int number, const QByteArray& text)>;
-    void setObserver(Observer observer) { observer_ = std::move(observer); }
+    void setObserver(Observer observer);
 
     // "END" when `end`, "PROCESS" otherwise, then `number`, then the report
     // when one is given. Does nothing once a report has been written.
     void write(int number, bool end, const QByteArray* report = nullptr);
-    bool reportWritten() const { return reportWritten_; }
+    bool reportWritten() const;
+
+    // When the tray has put "CHEK" over this run's last "PROCESS", writes
+    // that "PROCESS" again (its value is the run's highest): the run is
+    // still alive, only slower than the tray's check. Nothing before the
+    // run's first progress or after its "END". True when it answered.
+    bool answerCheck();
 
 private:
+    mutable std::mutex mutex_;
     QString path_;
     bool reportWritten_ = false;
+    // The number of the last "PROCESS" while no "END" has followed it.
+    std::optional<int> progress_;
     Observer observer_;
+};
+
+// A thread that answers the tray's "CHEK" through `writer` every `stepMs`
+// while it lives, beside a capture thread that may be held for a long time
+// (a service call waits up to 35 s, the tray checks every 4 s).
+class TrayCheckAnswerer {
+public:
+    TrayCheckAnswerer(TrayMessageWriter& writer, int stepMs);
+    ~TrayCheckAnswerer();
+    TrayCheckAnswerer(const TrayCheckAnswerer&) = delete;
+    TrayCheckAnswerer& operator=(const TrayCheckAnswerer&) = delete;
+
+private:
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool stop_ = false;
+    std::thread thread_;
 };
 
 // Progress of one run as a whole percentage of the frames taken: the value

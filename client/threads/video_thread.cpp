@@ -15,6 +15,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <optional>
 
 #include <pthread.h>
 
@@ -138,6 +139,12 @@ bool Video_thread::waitInPause(const cv::Mat& frame) {
 
 void Video_thread::run() {
     pthread_setname_np(pthread_self(), "capture");
+    // The tray follows a video analysis through tray.mes and ends a client
+    // that leaves its check unanswered for 4 s; the loop alone cannot answer
+    // while a service call holds it, or while one percent takes longer.
+    std::optional<TrayCheckAnswerer> trayAnswer;
+    if (Opt.VIDEO_MODE)
+        trayAnswer.emplace(tray_, pacing_.trayAnswerMs);
     chooseCamera(pacing_.choiceStepMs);
     const QString recording = logPath(kRecordingName);
     Write_video_thread writer(kExtraRecordedRows);

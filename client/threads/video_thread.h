@@ -66,6 +66,9 @@ public:
         qint64 pauseLimitMs = 3600000;  // a longer pause ends the run
         int choiceStepMs = 33;          // camera choice screen
         int endScreenMs = 33;           // result or error screen after the run
+        // A video analysis answers the tray's check this often, also while
+        // the loop is held by a service call.
+        int trayAnswerMs = 25;
     };
 
     static constexpr int kExtraRecordedRows = 80;

@@ -6,6 +6,10 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -131,6 +135,98 @@ TEST(TrayMessage, EndNumberIsTheCodeOrTheHighestProgress) {
     EXPECT_EQ(progress.highest(), 37);
     EXPECT_EQ(progress.endNumber(0), 37);
     EXPECT_EQ(progress.endNumber(1003), 1003);
+}
+
+// The tray puts "CHEK" over each "PROCESS" it reads and ends a client that
+// leaves it there: the writer answers with the run's last progress, from the
+// first "PROCESS" of a run until its "END".
+TEST(TrayMessage, ACheckIsAnsweredWithTheLastProgressOnlyWhileTheRunGoesOn) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("tray.mes");
+    TrayMessageWriter writer(path);
+    ASSERT_TRUE(writeTrayMessageFile(path, "CHEK", std::nullopt));
+    EXPECT_FALSE(writer.answerCheck());  // no progress of this run yet
+    EXPECT_EQ(contentOf(path), "CHEK\n");
+
+    writer.write(3, false);
+    EXPECT_FALSE(writer.answerCheck());  // the tray has not looked yet
+    EXPECT_EQ(contentOf(path), "PROCESS\n3\n");
+    writer.write(7, false);
+    ASSERT_TRUE(writeTrayMessageFile(path, "CHEK", std::nullopt));
+    EXPECT_TRUE(writer.answerCheck());
+    EXPECT_EQ(contentOf(path), "PROCESS\n7\n");
+    ASSERT_TRUE(writeTrayMessageFile(path, "START", std::nullopt));
+    EXPECT_FALSE(writer.answerCheck());  // only "CHEK" is answered
+    EXPECT_EQ(contentOf(path), "START\n");
+
+    // After the run's END the tray's last word stays: the run is over.
+    writer.write(1003, true);
+    ASSERT_TRUE(writeTrayMessageFile(path, "CHEK", std::nullopt));
+    EXPECT_FALSE(writer.answerCheck());
+    EXPECT_EQ(contentOf(path), "CHEK\n");
+    // A later run of the same program answers for itself.
+    writer.write(2, false);
+    ASSERT_TRUE(writeTrayMessageFile(path, "CHEK", std::nullopt));
+    EXPECT_TRUE(writer.answerCheck());
+    EXPECT_EQ(contentOf(path), "PROCESS\n2\n");
+    writer.write(100, true, &kReport);
+    ASSERT_TRUE(writeTrayMessageFile(path, "CHEK", std::nullopt));
+    EXPECT_FALSE(writer.answerCheck());
+}
+
+// The capture thread, the answering thread and the tray at once: every
+// message is whole, the run's progress only grows, and nothing follows END.
+TEST(TrayMessage, TheAnswererAndTheRunNeverInterleaveAndEndStaysLast) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("tray.mes");
+    TrayMessageWriter writer(path);
+    std::vector<std::pair<QByteArray, int>> written;
+    writer.setObserver([&](const QByteArray& word, int number, const QByteArray&) {
+        written.emplace_back(word, number);  // under the writer's lock
+    });
+    std::atomic<bool> trayRuns{true};
+    std::atomic<int> answersSeen{0};
+    std::thread tray([&] {
+        while (trayRuns) {
+            TrayMessage message;
+            if (readTrayMessageFile(path, &message)) {
+                EXPECT_TRUE(message.word == "PROCESS" || message.word == "CHEK" ||
+                            message.word == "END" || message.word.isEmpty())
+                    << message.word.constData();
+                if (message.word == "PROCESS")
+                    writeTrayMessageFile(path, "CHEK", std::nullopt);
+            }
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+    });
+    {
+        const TrayCheckAnswerer answerer(writer, 1);
+        for (int p = 1; p <= 60; ++p) {
+            writer.write(p, false);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        writer.write(100, true, &kReport);
+        // The answerer goes on after the END, as it does while the last
+        // requests of a run wait on the service.
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    }
+    trayRuns = false;
+    tray.join();
+
+    ASSERT_FALSE(written.empty());
+    EXPECT_EQ(written.back(), std::make_pair(QByteArray("END"), 100));
+    int highest = 0;
+    for (size_t i = 0; i + 1 < written.size(); ++i) {
+        EXPECT_EQ(written[i].first, "PROCESS");
+        EXPECT_GE(written[i].second, highest);
+        if (written[i].second == highest)
+            answersSeen++;
+        highest = written[i].second;
+    }
+    EXPECT_GT(answersSeen, 0);  // some checks were answered in between
+    // The tray's last CHEK may lie over the report, never a PROCESS.
+    const QByteArray last = contentOf(path);
+    EXPECT_TRUE(last == "END\n100\n" + kReport || last == "CHEK\n") << last.constData();
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <QHostAddress>
 #include <QTcpSocket>
+#include <QTimer>
 
 #include <cstdio>
 
@@ -48,7 +49,15 @@ void StandInService::onReadyRead(QTcpSocket* socket) {
     std::printf("  service: %s\n", path.constData());
     std::fflush(stdout);
     const QByteArray body = answer(path);
-    socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: " +
-                  QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
-    socket->disconnectFromHost();
+    auto send = [socket, body] {
+        socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: " +
+                      QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
+        socket->disconnectFromHost();
+    };
+    const bool endOfRun = path.startsWith("/add_orvel/runtask/put_statistic/") ||
+                          path.startsWith("/add_orvel/runtask/stop/");
+    if (endOfRun && endOfRunHoldMs_ > 0)
+        QTimer::singleShot(endOfRunHoldMs_, socket, send);  // dropped with a closed socket
+    else
+        send();
 }

@@ -23,9 +23,14 @@ public:
     // The answer to one request path.
     static QByteArray answer(const QByteArray& path);
 
+    // Answers the requests that end a run (its statistics and its stop) only
+    // after `ms`, as a slow service does.
+    void holdEndOfRun(int ms) { endOfRunHoldMs_ = ms; }
+
 private:
     void onNewConnection();
     void onReadyRead(QTcpSocket* socket);
 
     QTcpServer server_;
+    int endOfRunHoldMs_ = 0;
 };

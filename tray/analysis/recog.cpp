@@ -12,20 +12,29 @@
 
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
-#include <QThread>
 #include <QTimer>
 
 namespace {
 
 const char* const kLanguageFile = "texts/en.txt";
+// Where the client leaves the reason of a failure, in the working folder.
+const char* const kClientErrorFile = "error.txt";
+// More than any reason the client writes; a stray large file is cut.
+constexpr qint64 kMaxErrorText = 2000;
+
+QDateTime modifiedAt(const QString& path) {
+    const QFileInfo info(path);
+    return info.exists() ? info.lastModified() : QDateTime();
+}
 
 }  // namespace
 
@@ -74,6 +83,9 @@ Recog::Recog(const QString& clientProgram, const QString& workingFolder,
     pollTimer_ = new QTimer(this);
     pollTimer_->setInterval(timings_.pollMs);
     connect(pollTimer_, &QTimer::timeout, this, &Recog::recognitionProcess);
+    startTimer_ = new QTimer(this);
+    startTimer_->setInterval(qMax(1, qMin(timings_.runCheckMs, timings_.startStepMs)));
+    connect(startTimer_, &QTimer::timeout, this, &Recog::clientStartStep);
     connect(startButton_, &QPushButton::clicked, this, &Recog::startRecog);
     connect(stopButton_, &QPushButton::clicked, this, &Recog::stopRecog);
     connect(xlsxSaveButton_, &QPushButton::clicked, this, &Recog::ImportXlsx);
@@ -84,9 +96,12 @@ Recog::Recog(const QString& clientProgram, const QString& workingFolder,
     });
 }
 
-Recog::~Recog() {
+Recog::~Recog() { endClient(); }
+
+void Recog::endClient() {
     if (clientPid_ > 0)
         platform::endProcess(clientPid_, clientProgram_, timings_.endGraceMs);
+    clientPid_ = 0;
 }
 
 QString Recog::text() const { return plainTextEdit_->toPlainText(); }
@@ -134,37 +149,71 @@ void Recog::startAnalysis(const QString& videoPath) {
                    .arg(kMaxClientCommandLine));
     } else {
         QString error;
+        errorFileBefore_ = modifiedAt(errorFile());
         started = platform::startProgram(clientProgram_, command.arguments, workingFolder_,
                                          &clientPid_, &error);
         if (!started)
             append(QStringLiteral("Client not started: ") + error + '\n');
     }
-    if (started && waitForClientStart()) {
-        append(QStringLiteral("Conditions for the start of task %1 are found\n").arg(task_));
-        pollTimer_->start();
+    if (started) {
+        waitForClientStart();
         return;
     }
     append(QStringLiteral("Failed to start the analysis procedure. \n"));
     stopRecog();
 }
 
-bool Recog::waitForClientStart() {
-    QByteArray word;
-    for (int i = 0; i < timings_.startSteps && word != "PROCESS"; ++i) {
-        // In short slices: a client that has ended will not report any more,
-        // and what it left in the file is all there is.
-        QDeadlineTimer step(timings_.startStepMs);
-        bool ended = false;
-        while (!step.hasExpired() && !ended) {
-            QThread::msleep(
-                static_cast<unsigned long>(qBound<qint64>(0, step.remainingTime(), 50)));
-            ended = !platform::processRuns(clientPid_, clientProgram_);
-        }
-        word = readProgressFile(trayFile_).word;
-        if (ended)
-            break;
+void Recog::waitForClientStart() {
+    startStepsDone_ = 0;
+    startStep_.start();
+    if (timings_.startSteps <= 0)
+        clientStarted(false);
+    else
+        startTimer_->start();
+}
+
+void Recog::clientStartStep() {
+    // Looked at in short slices: a client that has ended will not report
+    // any more, and what it left in the file is all there is.
+    const bool ended = !platform::processRuns(clientPid_, clientProgram_);
+    if (!ended && startStep_.elapsed() < timings_.startStepMs)
+        return;
+    ++startStepsDone_;
+    startStep_.start();
+    if (readProgressFile(trayFile_).word == "PROCESS")
+        clientStarted(true);
+    else if (ended || startStepsDone_ >= timings_.startSteps)
+        clientStarted(false);
+}
+
+void Recog::clientStarted(bool started) {
+    startTimer_->stop();
+    if (started) {
+        append(QStringLiteral("Conditions for the start of task %1 are found\n").arg(task_));
+        pollTimer_->start();
+        return;
     }
-    return word == "PROCESS";
+    append(QStringLiteral("Failed to start the analysis procedure. \n"));
+    const QString reason = freshErrorText();
+    if (!reason.isEmpty())
+        append(reason + '\n');
+    stopRecog();
+}
+
+QString Recog::errorFile() const {
+    return QDir(workingFolder_).filePath(QString::fromLatin1(kClientErrorFile));
+}
+
+QString Recog::freshErrorText() const {
+    const QDateTime modified = modifiedAt(errorFile());
+    if (!modified.isValid() || modified == errorFileBefore_)
+        return QString();
+    QFile file(errorFile());
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+    QByteArray text = file.read(kMaxErrorText);
+    text.replace("\r\n", "\n");
+    return QString::fromLocal8Bit(text).trimmed();
 }
 
 void Recog::recognitionProcess() {
@@ -178,9 +227,13 @@ void Recog::recognitionProcess() {
 
     if (file.word == "CHEK") {
         // Nothing was written since the last poll: the client has stopped.
+        // One line says so; the plain "STOP" of a stop asked for is not added.
         pollTimer_->stop();
-        stopRecog();
+        endClient();
+        progressBar_->hide();
+        progressBar_->setValue(0);
         append(QStringLiteral("STOP. Error."));
+        showIdle();
         return;
     }
     if (file.word == "END") {
@@ -221,12 +274,10 @@ bool Recog::showErrorMessage(int code) {
 }
 
 void Recog::stopRecog() {
-    // The client this window started, by its process id; then, as the menu's
-    // stop always did, any other client of this user (a training run too).
-    if (clientPid_ > 0)
-        platform::endProcess(clientPid_, clientProgram_, timings_.endGraceMs);
-    clientPid_ = 0;
-    platform::endProgramProcesses(clientProgram_, timings_.endGraceMs);
+    // Only the client this window started, by its process id: a training run
+    // of the same program, started from the web page, goes on.
+    startTimer_->stop();
+    endClient();
     pollTimer_->stop();
     progressBar_->hide();
     progressBar_->setValue(0);

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDateTime>
+#include <QElapsedTimer>
 #include <QString>
 #include <QWidget>
 
@@ -16,6 +18,7 @@ class QTimer;
 struct RecogTimings {
     int startStepMs = 1000;  // the first "PROCESS" is looked for this often
     int startSteps = 15;     // ... and this many times
+    int runCheckMs = 50;     // whether the started client still runs, while it starts
     int pollMs = 4000;
     int endGraceMs = 1000;  // from TERM to KILL when the client is ended
 };
@@ -48,6 +51,8 @@ public:
     QPushButton* stopButton() const { return stopButton_; }
     QPushButton* importButton() const { return xlsxSaveButton_; }
     QTimer* pollTimer() const { return pollTimer_; }
+    // Runs while the window waits for the client's first "PROCESS".
+    QTimer* startTimer() const { return startTimer_; }
 
 public slots:
     void startRecog();
@@ -60,7 +65,18 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    bool waitForClientStart();
+    // The wait for the first "PROCESS", driven by startTimer_ so the window
+    // keeps painting and answering: waitForClientStart begins it, each tick
+    // looks, and clientStarted ends it either way.
+    void waitForClientStart();
+    void clientStartStep();
+    void clientStarted(bool started);
+    // The client's error file, when it was written since the client of this
+    // analysis started; empty otherwise.
+    QString freshErrorText() const;
+    QString errorFile() const;
+    // Ends the client this window started, and only that one.
+    void endClient();
     bool showErrorMessage(int code);
     void append(const QString& text);
     void showIdle();
@@ -79,9 +95,15 @@ private:
     QPushButton* xlsxSaveButton_ = nullptr;
     QPushButton* exitButton_ = nullptr;
     QTimer* pollTimer_ = nullptr;
+    QTimer* startTimer_ = nullptr;
 
     bool firstPoll_ = true;
     int task_ = 1;  // the task of the analysis started last
     QByteArray reportText_;
     qint64 clientPid_ = 0;
+    // error.txt as it was before the client started: a file written
+    // earlier belongs to another run.
+    QDateTime errorFileBefore_;
+    QElapsedTimer startStep_;
+    int startStepsDone_ = 0;
 };

@@ -15,6 +15,7 @@
 #include "platform/process_start.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QProgressBar>
@@ -22,6 +23,7 @@
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -117,8 +119,29 @@ protected:
         window->taskBox()->setValue(task);
         window->videoTypeBox()->setCurrentIndex(type);
         window->startAnalysis(video);
+        waitForStartWait();
         // The test makes the polls itself.
         window->pollTimer()->stop();
+    }
+    // The window waits for the first "PROCESS" on its event loop.
+    void waitForStartWait() {
+        QDeadlineTimer deadline(30000);
+        while (window->startTimer()->isActive() && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        ASSERT_FALSE(window->startTimer()->isActive());
+    }
+    // Another client of the user, as the launch bridge starts one for a
+    // training run; it runs until ended.
+    qint64 startOtherClient() {
+        const QString video = scenario("hang\n");
+        qint64 pid = 0;
+        EXPECT_TRUE(platform::startProgram(
+            client, {"TrayTask", "1", "10", "offline-video-analysis", "file:" + video, "0"},
+            work.path(), &pid));
+        QDeadlineTimer deadline(20000);
+        while (!platform::processRuns(pid, client) && !deadline.hasExpired())
+            QThread::msleep(10);
+        return pid;
     }
     // Until the stand-in has written `word` over the tray's last message.
     void waitForWord(const char* word) {
@@ -187,11 +210,24 @@ TEST_F(RecogTest, AClientThatStopsWritingIsEndedAtTheNextPoll) {
     window->recognitionProcess();
     EXPECT_EQ(trayWord(), "CHEK");
     window->recognitionProcess();
-    EXPECT_EQ(window->text(),
-              startLines(video) + "Task 2 began to be analyzed. \nSTOPSTOP. Error.");
+    // One line says so: no "STOP" of a stop that nobody asked for before it.
+    EXPECT_EQ(window->text(), startLines(video) + "Task 2 began to be analyzed. \nSTOP. Error.");
     EXPECT_FALSE(platform::processRuns(pid, client));
     EXPECT_FALSE(window->startButton()->isHidden());
+    EXPECT_TRUE(window->stopButton()->isHidden());
+    EXPECT_TRUE(window->progressBar()->isHidden());
     EXPECT_FALSE(window->importButton()->isEnabled());
+}
+
+TEST_F(RecogTest, AKilledClientIsReportedOnceAtTheNextPoll) {
+    const QString video = scenario("write PROCESS 5\nhang\n");
+    start(video);
+    const qint64 pid = window->clientPid();
+    window->recognitionProcess();
+    ASSERT_TRUE(platform::endProcess(pid, client, 500));
+    window->recognitionProcess();
+    EXPECT_EQ(window->text(), startLines(video) + "Task 2 began to be analyzed. \nSTOP. Error.");
+    EXPECT_EQ(window->text().count("STOP"), 1);
 }
 
 TEST_F(RecogTest, AClientThatNeverStartsTheAnalysisIsGivenUpAndEnded) {
@@ -199,6 +235,7 @@ TEST_F(RecogTest, AClientThatNeverStartsTheAnalysisIsGivenUpAndEnded) {
     make();
     const QString video = scenario("ignore-term\nhang\n");
     window->startAnalysis(video);
+    waitForStartWait();
     EXPECT_FALSE(window->pollTimer()->isActive());
     EXPECT_EQ(window->text(), "Starting video analysis. \nAnalysis of the file: " + video +
                                   "\nFailed to start the analysis procedure. \nSTOP");
@@ -213,6 +250,7 @@ TEST_F(RecogTest, AClientThatEndsAtOnceOrCannotStartFailsWithoutTheWholeWait) {
     make();
     const QString video = scenario("exit\n");
     window->startAnalysis(video);
+    waitForStartWait();
     EXPECT_TRUE(window->text().endsWith("Failed to start the analysis procedure. \nSTOP"));
 
     ASSERT_TRUE(QFile::remove(client));
@@ -253,31 +291,128 @@ TEST_F(RecogTest, FailureTextsWithoutAKeyOrWithoutTheLanguageFile) {
         << window->text().toStdString();
 }
 
-TEST_F(RecogTest, ExitEndsAnyRunningClientOfThisUserEvenWithoutAnAnalysis) {
-    // A training run of the same client program, started elsewhere.
-    qint64 training = 0;
-    ASSERT_TRUE(platform::startProgram(client, {"Task", "1", "7", "Jo"}, work.path(), &training));
-    QDeadlineTimer deadline(20000);
-    while (readRecordedRuns(work.path()).empty() && !deadline.hasExpired())
-        QThread::msleep(10);
-    // The stand-in ends at once without a scenario; keep one running instead.
-    const QString video = scenario("hang\n");
-    qint64 running = 0;
-    ASSERT_TRUE(platform::startProgram(
-        client, {"TrayTask", "1", "10", "offline-video-analysis", "file:" + video, "0"},
-        work.path(), &running));
-    while (!platform::processRuns(running, client) && !deadline.hasExpired())
-        QThread::msleep(10);
-    qint64 other = 0;
-    ASSERT_TRUE(platform::startProgram("/usr/bin/sleep", {"30"}, work.path(), &other));
+// How the user leaves an analysis: STOP, Exit, or closing the window.
+enum class Leave { Stop, Exit, Close };
 
+void PrintTo(Leave leave, std::ostream* os) {
+    *os << (leave == Leave::Stop ? "STOP" : leave == Leave::Exit ? "Exit" : "close");
+}
+
+class RecogLeaveTest : public RecogTest, public ::testing::WithParamInterface<Leave> {
+protected:
+    void leave() {
+        switch (GetParam()) {
+        case Leave::Stop: window->stopButton()->click(); break;
+        case Leave::Exit:
+            window->show();
+            QTest::mouseClick(exitButton(), Qt::LeftButton);
+            break;
+        case Leave::Close:
+            window->show();
+            EXPECT_FALSE(window->close());
+            EXPECT_FALSE(window->isVisible());
+            break;
+        }
+    }
+    QPushButton* exitButton() const {
+        for (QPushButton* button : window->findChildren<QPushButton*>())
+            if (button->text() == "Exit")
+                return button;
+        return nullptr;
+    }
+};
+
+TEST_P(RecogLeaveTest, EndsOnlyTheClientThisWindowStarted) {
+    // A training run of the same client program, started elsewhere, before
+    // and during the analysis.
+    const qint64 before = startOtherClient();
+    const QString video = scenario("write PROCESS 10\nhang\n");
+    start(video);
+    const qint64 own = window->clientPid();
+    const qint64 during = startOtherClient();
+    ASSERT_TRUE(platform::processRuns(own, client));
+    ASSERT_TRUE(platform::processRuns(before, client));
+    ASSERT_TRUE(platform::processRuns(during, client));
+
+    leave();
+    EXPECT_FALSE(platform::processRuns(own, client));
+    EXPECT_TRUE(platform::processRuns(before, client));
+    EXPECT_TRUE(platform::processRuns(during, client));
+    EXPECT_FALSE(window->startButton()->isHidden());
+    EXPECT_TRUE(window->stopButton()->isHidden());
+
+    // Without an analysis nothing is ended.
+    leave();
+    EXPECT_TRUE(platform::processRuns(before, client));
+    EXPECT_TRUE(platform::processRuns(during, client));
+    platform::endProcess(before, client, 500);
+    platform::endProcess(during, client, 500);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, RecogLeaveTest,
+                         ::testing::Values(Leave::Stop, Leave::Exit, Leave::Close));
+
+TEST_F(RecogTest, TheWaitForTheFirstProgressLeavesTheWindowResponsive) {
+    timings.startStepMs = 200;
+    timings.startSteps = 150;  // half a minute: far longer than the test waits
+    make();
     window->show();
-    EXPECT_FALSE(window->close());
-    EXPECT_FALSE(window->isVisible());
-    EXPECT_FALSE(platform::processRuns(running, client));
-    EXPECT_TRUE(platform::processRuns(other, "/usr/bin/sleep"));
-    EXPECT_EQ(window->text(), "");
-    platform::endProcess(other, "/usr/bin/sleep", 500);
+    const QString video = scenario("hang\n");
+    window->startAnalysis(video);
+    // The start returns at once and the wait goes on in the event loop.
+    EXPECT_TRUE(window->startTimer()->isActive());
+    const qint64 pid = window->clientPid();
+    EXPECT_TRUE(platform::processRuns(pid, client));
+    bool fired = false;
+    QTimer::singleShot(0, window.get(), [&] { fired = true; });
+    int painted = 0;
+    struct PaintCounter : QObject {
+        int* count;
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == QEvent::Paint)
+                ++*count;
+            return false;
+        }
+    } counter;
+    counter.count = &painted;
+    window->progressBar()->installEventFilter(&counter);
+    window->progressBar()->update();
+    QDeadlineTimer deadline(10000);
+    while ((!fired || painted == 0) && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_TRUE(fired);
+    EXPECT_GT(painted, 0);
+    EXPECT_TRUE(window->startTimer()->isActive());
+
+    // STOP during the wait ends the wait and the client.
+    window->stopButton()->click();
+    EXPECT_FALSE(window->startTimer()->isActive());
+    EXPECT_FALSE(platform::processRuns(pid, client));
+    EXPECT_EQ(window->text(),
+              "Starting video analysis. \nAnalysis of the file: " + video + "\nSTOP");
+    // A late "PROCESS" starts nothing any more.
+    ASSERT_TRUE(writeTrayMessageFile(work.filePath("tray.mes"), "PROCESS", 3));
+    QTest::qWait(50);
+    EXPECT_FALSE(window->pollTimer()->isActive());
+}
+
+TEST_F(RecogTest, AClientThatEndsWithAnErrorFileHasItsReasonShown) {
+    // A reason left by an earlier run is not this client's.
+    ASSERT_TRUE(writeBytes(work.filePath("error.txt"), "recog stream\nan older failure\n"));
+    QTest::qWait(20);  // file times are coarse: the client's write must differ
+    const QString video = scenario("error Cann't create capture from CAM\nexit\n");
+    window->startAnalysis(video);
+    waitForStartWait();
+    EXPECT_EQ(window->text(), "Starting video analysis. \nAnalysis of the file: " + video +
+                                  "\nFailed to start the analysis procedure. \n"
+                                  "hidden analysis\nCann't create capture from CAM\nSTOP");
+
+    // The same file again, not written by the next client: not shown.
+    const QString quiet = scenario("exit\n");
+    window->startAnalysis(quiet);
+    waitForStartWait();
+    EXPECT_EQ(window->text(), "Starting video analysis. \nAnalysis of the file: " + quiet +
+                                  "\nFailed to start the analysis procedure. \nSTOP");
 }
 
 TEST_F(RecogTest, TheVideoIsOneValueAndATooLongCommandLineStartsNothing) {
@@ -289,6 +424,7 @@ TEST_F(RecogTest, TheVideoIsOneValueAndATooLongCommandLineStartsNothing) {
 
     const QString video = work.filePath(QString(260, 'v') + ".avi");
     window->startAnalysis(video);
+    EXPECT_FALSE(window->startTimer()->isActive());
     EXPECT_TRUE(window->text().contains("\nCommand line too long ("));
     EXPECT_TRUE(window->text().endsWith("Failed to start the analysis procedure. \nSTOP"));
     EXPECT_TRUE(readRecordedRuns(work.path()).empty());

@@ -4,7 +4,8 @@
 //
 // Scenario lines: "write WORD [NUMBER]", "report NUMBER" (END, the number and
 // the report text that follows the line "---"), "await WORD" (until tray.mes
-// starts with WORD), "ignore-term", "hang" (until ended), "exit".
+// starts with WORD), "error TEXT" (error.txt as the client leaves it, with
+// TEXT under its heading), "ignore-term", "hang" (until ended), "exit".
 #include <unistd.h>
 
 #include <csignal>
@@ -83,6 +84,8 @@ int main(int argc, char** argv) {
                     return 3;
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
             }
+        } else if (command == "error") {
+            writeAside("error.txt", "hidden analysis\n" + step.substr(step.find(' ') + 1) + "\n");
         } else if (command == "ignore-term") {
             std::signal(SIGTERM, SIG_IGN);
         } else if (command == "hang") {
