@@ -195,6 +195,8 @@ void Widget::startOffline() {
     chooser_->setMouseTracking(true);
     chooser_->setWindowFlags(Qt::FramelessWindowHint);
     chooser_->show();
+    chooser_->raise();
+    chooser_->activateWindow();
     chooser_->startDrawing();
     connect(&offlineTimer_, &QTimer::timeout, this, &Widget::Timer_offline_events,
             Qt::UniqueConnection);
@@ -205,8 +207,13 @@ void Widget::Timer_offline_events() {
     eventLoopRuns_ = true;
     if (!chooser_)
         return;
-    chooser_->raise();
-    chooser_->activateWindow();
+    // Kept in front while the user works with it, never taken back from
+    // another window: taking the focus from another program every half
+    // second closes that program's open menus (the tray's among them).
+    if (chooser_->isActiveWindow()) {
+        chooser_->raise();
+        chooser_->activateWindow();
+    }
     if (chooser_->chosenCode() == 0)
         return;
     offlineTimer_.stop();
