@@ -207,13 +207,13 @@ void Widget::Timer_offline_events() {
     eventLoopRuns_ = true;
     if (!chooser_)
         return;
-    // Kept in front while the user works with it, never taken back from
-    // another window: taking the focus from another program every half
-    // second closes that program's open menus (the tray's among them).
-    if (chooser_->isActiveWindow()) {
+    // Kept in front while the user works with it, but the focus is never
+    // taken back from another window: taking it from another program every
+    // half second closes that program's open menus (the tray's among them).
+    // The window still counts as active for a moment after it lost the
+    // focus, so only the stacking is touched here.
+    if (chooser_->isActiveWindow())
         chooser_->raise();
-        chooser_->activateWindow();
-    }
     if (chooser_->chosenCode() == 0)
         return;
     offlineTimer_.stop();
