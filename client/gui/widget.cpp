@@ -83,6 +83,8 @@ Widget::Widget(const QStringList& arguments, const WidgetEnvironment& environmen
 
 Widget::~Widget() {
     offlineTimer_.stop();
+    // The chooser is a window of its own, without a parent: it goes with us.
+    delete chooser_.data();
     if (!quitRequested_ && workers_) {
         // Nothing listens any more: leaving is what destroys us.
         const QSignalBlocker quiet(this);
