@@ -83,6 +83,8 @@ Widget::Widget(const QStringList& arguments, const WidgetEnvironment& environmen
 
 Widget::~Widget() {
     offlineTimer_.stop();
+    // The chooser is a window of its own, without a parent: it goes with us.
+    delete chooser_.data();
     if (!quitRequested_ && workers_) {
         // Nothing listens any more: leaving is what destroys us.
         const QSignalBlocker quiet(this);
@@ -209,6 +211,8 @@ void Widget::startOffline() {
     chooser_->setMouseTracking(true);
     chooser_->setWindowFlags(Qt::FramelessWindowHint);
     chooser_->show();
+    chooser_->raise();
+    chooser_->activateWindow();
     chooser_->startDrawing();
     connect(&offlineTimer_, &QTimer::timeout, this, &Widget::Timer_offline_events,
             Qt::UniqueConnection);
@@ -219,8 +223,13 @@ void Widget::Timer_offline_events() {
     eventLoopRuns_ = true;
     if (!chooser_)
         return;
-    chooser_->raise();
-    chooser_->activateWindow();
+    // Kept in front while the user works with it, but the focus is never
+    // taken back from another window: taking it from another program every
+    // half second closes that program's open menus (the tray's among them).
+    // The window still counts as active for a moment after it lost the
+    // focus, so only the stacking is touched here.
+    if (chooser_->isActiveWindow())
+        chooser_->raise();
     if (chooser_->chosenCode() == 0)
         return;
     offlineTimer_.stop();

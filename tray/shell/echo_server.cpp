@@ -35,7 +35,8 @@ EchoServer::EchoServer(const EchoServerSettings& settings, bool debug, QObject* 
     if (debug_)
         qDebug() << "Echoserver listening on port" << server_->serverPort();
     queueLines(
-        {QStringLiteral("Echoserver listening on port ") + QString::number(server_->serverPort())});
+        {{QStringLiteral("Echoserver listening on port ") + QString::number(server_->serverPort()),
+          {}}});
     connect(server_, &QWebSocketServer::newConnection, this, &EchoServer::onNewConnection);
     connect(server_, &QWebSocketServer::closed, this, &EchoServer::closed);
 }
@@ -49,15 +50,28 @@ bool EchoServer::isListening() const { return server_->isListening(); }
 
 quint16 EchoServer::port() const { return server_->serverPort(); }
 
-QString EchoServer::takeMessage() {
-    return messages_.isEmpty() ? QStringLiteral("0") : messages_.dequeue();
+QString EchoServer::takeMessage(LaunchRequest* request) {
+    if (messages_.isEmpty())
+        return QStringLiteral("0");
+    QueuedLine line = messages_.dequeue();
+    if (request && line.text == QLatin1String("run"))
+        *request = line.request;
+    return line.text;
 }
 
-bool EchoServer::queueLines(const QStringList& lines) {
+bool EchoServer::queueLines(const QList<QueuedLine>& lines) {
     if (messages_.size() + lines.size() > settings_.maxQueuedLines)
         return false;
-    for (const QString& line : lines)
+    for (const QueuedLine& line : lines)
         messages_.enqueue(line);
+    return true;
+}
+
+bool EchoServer::RefusalLog::note(qint64 interval) {
+    ++count;
+    if (logged.isValid() && !logged.hasExpired(interval))
+        return false;
+    logged.start();
     return true;
 }
 
@@ -77,21 +91,18 @@ void EchoServer::checkOrigin(QWebSocketCorsAuthenticator* authenticator) {
     const bool allowed = originAllowed(authenticator->origin());
     authenticator->setAllowed(allowed);
     if (!allowed)
-        logRefusedOrigin(authenticator->origin());
+        logRefusal(refusedOrigins_,
+                   QStringLiteral("Connection refused for origin ") + authenticator->origin());
 }
 
-// A refused page never reaches the log window's queue, which carries the
-// launch requests: a foreign page that keeps connecting must not crowd them
-// out. The debug output gets one line now and then.
-void EchoServer::logRefusedOrigin(const QString& origin) {
-    ++refusedOrigins_;
-    if (refusalLogged_.isValid() && !refusalLogged_.hasExpired(settings_.refusalLogInterval))
-        return;
-    refusalLogged_.start();
-    if (debug_)
-        qDebug().noquote() << QStringLiteral("Connection refused for origin %1 (%2 refused so far)")
-                                  .arg(origin)
-                                  .arg(refusedOrigins_);
+// Neither a refused page nor a refused request reaches the log window's
+// queue, which carries the launch requests: a foreign page that keeps
+// connecting, or a program that keeps sending bad requests, must neither
+// crowd out nor delay the good ones. The debug output gets one line now and
+// then.
+void EchoServer::logRefusal(RefusalLog& log, const QString& what) {
+    if (log.note(settings_.refusalLogInterval) && debug_)
+        qDebug().noquote() << QStringLiteral("%1 (%2 refused so far)").arg(what).arg(log.count);
 }
 
 void EchoServer::onNewConnection() {
@@ -116,16 +127,16 @@ void EchoServer::processTextMessage(QString message) {
     const LaunchRequest request = LaunchRequest::parse(message);
     bool taken = false;
     if (request.hasOptionLikeValue()) {
-        if (debug_)
-            qDebug() << "Launch request refused: a value starts with '-'";
-        queueLines({QStringLiteral("Launch request refused, a value starts with '-': ") + message});
-    } else if (queueLines({QStringLiteral("run"), QStringLiteral("Message received:") + message})) {
+        logRefusal(refusedRequests_,
+                   QStringLiteral("Launch request refused, a value starts with '-'"));
+    } else if (queueLines({{QStringLiteral("run"), request},
+                           {QStringLiteral("Message received:") + message, {}}})) {
         // With the queue full the request is dropped whole, so a flood of
         // requests cannot grow the queue without bound.
         fields_ = request;
         taken = true;
-    } else if (debug_) {
-        qDebug() << "Launch queue full, request refused";
+    } else {
+        logRefusal(refusedRequests_, QStringLiteral("Launch request refused, the queue is full"));
     }
     // The echo tells the launching page that its request was taken.
     if (sender)
@@ -144,7 +155,7 @@ void EchoServer::socketDisconnected() {
     auto* socket = qobject_cast<QWebSocket*>(sender());
     if (debug_)
         qDebug() << "socketDisconnected:" << socket;
-    queueLines({QStringLiteral("socketDisconnected")});
+    queueLines({{QStringLiteral("socketDisconnected"), {}}});
     if (socket) {
         clients_.removeAll(socket);
         socket->deleteLater();

@@ -31,11 +31,12 @@ struct EchoServerSettings {
 
 // The answer to a launch request that starts nothing: a value that looks like
 // an option, or a queue too full to take it. Every other text is echoed.
+// A refused request leaves nothing in the queue.
 inline const char* const kRefusedAnswer = "refused";
 
-// WebSocket server of the launch bridge: echoes every message to its sender,
-// keeps the fields of the last launch request and queues log lines (with the
-// marker "run" for each request) for the log window.
+// WebSocket server of the launch bridge: echoes every message to its sender
+// and queues log lines for the log window, with the marker "run" for each
+// request taken; each marker carries the fields of its own request.
 class EchoServer : public QObject {
     Q_OBJECT
 public:
@@ -43,8 +44,11 @@ public:
     ~EchoServer() override;
 
     // Removes and returns the oldest queued line; "0" when there is none.
-    QString takeMessage();
+    // For a "run" line, `request` (when given) receives that request's
+    // fields; other lines leave it as it is.
+    QString takeMessage(LaunchRequest* request = nullptr);
 
+    // The fields of the last request accepted.
     QString taskName() const { return fields_.taskName; }
     QString taskId() const { return fields_.taskId; }
     QString clientId() const { return fields_.clientId; }
@@ -64,18 +68,30 @@ private slots:
     void checkOrigin(QWebSocketCorsAuthenticator* authenticator);
 
 private:
-    bool queueLines(const QStringList& lines);
+    struct QueuedLine {
+        QString text;
+        LaunchRequest request;  // of a "run" line
+    };
+    // Refusals counted, and written to the debug output now and then.
+    struct RefusalLog {
+        QElapsedTimer logged;
+        qint64 count = 0;
+        // Counts one; true when it is time to write a line again.
+        bool note(qint64 interval);
+    };
+
+    bool queueLines(const QList<QueuedLine>& lines);
     bool originAllowed(const QString& origin) const;
-    void logRefusedOrigin(const QString& origin);
+    void logRefusal(RefusalLog& log, const QString& what);
 
     EchoServerSettings settings_;
     QWebSocketServer* server_ = nullptr;
     QList<QWebSocket*> clients_;
-    QQueue<QString> messages_;
+    QQueue<QueuedLine> messages_;
     bool debug_ = false;
     LaunchRequest fields_;
-    QElapsedTimer refusalLogged_;
-    qint64 refusedOrigins_ = 0;
+    RefusalLog refusedOrigins_;
+    RefusalLog refusedRequests_;
 };
 
 // scheme://host[:port] in lower case, the default port left out; empty for a

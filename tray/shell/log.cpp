@@ -27,20 +27,18 @@ Log::Log(const EchoServerSettings& settings, QWidget* parent)
 Log::~Log() { delete server_; }
 
 void Log::timer_overflow() {
-    const QString line = server_->takeMessage();
-    if (line == QLatin1String("run")) {
-        runRequested_ = true;
-        fields_ = {server_->taskName(), server_->taskId(), server_->clientId(),
-                   server_->clientName()};
-    }
+    LaunchRequest request;
+    const QString line = server_->takeMessage(&request);
+    if (line == QLatin1String("run"))
+        pending_.enqueue(request);
     if (line != QLatin1String("0"))
         addText(line);
 }
 
 bool Log::takeRunRequest() {
-    if (!runRequested_)
+    if (pending_.isEmpty())
         return false;
-    runRequested_ = false;
+    fields_ = pending_.dequeue();
     return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include "tray/shell/echo_server.h"
 
+#include <QQueue>
 #include <QWidget>
 
 class QMenu;
@@ -10,14 +11,16 @@ class QPushButton;
 class QTimer;
 
 // The log window: owns the launch bridge's server, shows its lines one per
-// second and keeps the last launch request for the main window.
+// second and keeps the launch requests taken for the main window, each with
+// its own fields, until the main window starts their clients.
 class Log : public QWidget {
     Q_OBJECT
 public:
     explicit Log(const EchoServerSettings& settings, QWidget* parent = nullptr);
     ~Log() override;
 
-    // True once per request taken from the server; clears it.
+    // True once per request taken from the server, oldest first; the getters
+    // below then give that request's fields.
     bool takeRunRequest();
     void addText(const QString& text);
 
@@ -48,6 +51,6 @@ private:
     bool inPlaceOfTray_ = false;
     EchoServer* server_ = nullptr;
     QTimer* timer_ = nullptr;
-    bool runRequested_ = false;
+    QQueue<LaunchRequest> pending_;
     LaunchRequest fields_;
 };

@@ -4,6 +4,7 @@
 #include "tests/client/gui/wait_until.h"
 #include "tests/client/gui/widget_test_base.h"
 
+#include <QApplication>
 #include <QDate>
 #include <QDir>
 #include <QFile>
@@ -208,6 +209,40 @@ TEST_F(WidgetStart, OfflineStartShowsTheChooserWithoutTheService) {
     // The task name is the TYPE_TASK text: never a practice run.
     EXPECT_EQ(widget->launch().TaskName, "peg_transfer");
     EXPECT_FALSE(widget->settings().EMPTY_TASK);
+}
+
+// The chooser is brought forward when it shows and kept in front while it
+// has the focus, but its ticks never take the focus back from another
+// window: taking it from another program every half second closed that
+// program's open menus, the tray's among them. (Offscreen, a window of this
+// program stands in for the other program's.)
+TEST_F(WidgetStart, ChooserTakesNoFocusFromAnotherWindow) {
+    auto widget = start({});
+    OfflineGUI* chooser = widget->offlineChooser();
+    ASSERT_NE(chooser, nullptr);
+    EXPECT_TRUE(waitUntil([&] { return QApplication::activeWindow() == chooser; }, 3000));
+    const auto tick = [&] {
+        ASSERT_TRUE(QMetaObject::invokeMethod(widget.get(), "Timer_offline_events"));
+        QCoreApplication::processEvents();
+    };
+
+    QWidget other;
+    other.resize(200, 100);
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == &other; }, 3000));
+    for (int i = 0; i < 4; ++i) {
+        tick();
+        EXPECT_EQ(QApplication::activeWindow(), &other) << i;
+    }
+    EXPECT_EQ(widget->offlineChooser(), chooser);
+    EXPECT_TRUE(chooser->isVisible());
+
+    // Once the user comes back to the chooser, the ticks keep it in front.
+    chooser->activateWindow();
+    ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == chooser; }, 3000));
+    tick();
+    EXPECT_EQ(QApplication::activeWindow(), chooser);
 }
 
 TEST_F(WidgetStart, OneValueEmptyTaskIsAnOfflinePracticeRun) {

@@ -236,12 +236,62 @@ TEST_F(EchoServerTest, RefusesValuesThatLookLikeOptions) {
         if (c.refused) {
             EXPECT_EQ(client.text(answers - 1), kRefusedAnswer) << c.message;
             EXPECT_EQ(server->taskName(), "Peg transfer") << c.message;
-            EXPECT_EQ(lines,
-                      QStringList{"Launch request refused, a value starts with '-': " + message});
+            EXPECT_EQ(lines, QStringList{}) << c.message;
         } else {
             EXPECT_EQ(client.text(answers - 1), message);
             EXPECT_EQ(lines, (QStringList{"run", "Message received:" + message}));
         }
+    }
+}
+
+// More refused requests than the queue holds, from one program: none of
+// them takes a line, and the good one after them is taken.
+TEST_F(EchoServerTest, RefusedRequestsQueueNothing) {
+    EchoServerSettings s = testSettings();
+    s.maxQueuedLines = 7;
+    start(s);
+    drain(*server);
+    WsTestClient client;
+    ASSERT_TRUE(client.open(server->port()));
+    for (int i = 0; i < 20; ++i)
+        client.socket->sendTextMessage(QStringLiteral("Peg*+*-%1*+*7*+*Jo").arg(i));
+    client.socket->sendTextMessage("Peg transfer*+*1*+*7*+*Jo");
+    ASSERT_TRUE(client.waitForTexts(21));
+    for (int i = 0; i < 20; ++i)
+        EXPECT_EQ(client.text(i), kRefusedAnswer) << i;
+    EXPECT_EQ(client.text(20), "Peg transfer*+*1*+*7*+*Jo");
+    EXPECT_EQ(drain(*server), (QStringList{"run", "Message received:Peg transfer*+*1*+*7*+*Jo"}));
+}
+
+// Each "run" line hands over the fields of its own message, however many
+// messages came after it.
+TEST_F(EchoServerTest, EachRunLineCarriesItsOwnRequest) {
+    start();
+    drain(*server);
+    WsTestClient client;
+    ASSERT_TRUE(client.open(server->port()));
+    client.socket->sendTextMessage("first*+*1*+*11*+*one");
+    client.socket->sendTextMessage("second*+*2*+*22*+*two");
+    ASSERT_TRUE(client.waitForTexts(2));
+    struct {
+        const char* line;
+        const char* fields;  // of the request taken with the line
+    } const expected[] = {
+        {"run", "first|1|11|one"},
+        {"Message received:first*+*1*+*11*+*one", ""},
+        {"run", "second|2|22|two"},
+        {"Message received:second*+*2*+*22*+*two", ""},
+        {"0", ""},
+    };
+    for (const auto& e : expected) {
+        LaunchRequest request{"x", "x", "x", "x"};
+        const QString line = server->takeMessage(&request);
+        EXPECT_EQ(line, e.line);
+        const QString fields =
+            QStringList{request.taskName, request.taskId, request.clientId, request.clientName}
+                .join('|');
+        // Lines other than "run" leave the request untouched.
+        EXPECT_EQ(fields, *e.fields ? QString(e.fields) : QString("x|x|x|x")) << e.line;
     }
 }
 

@@ -123,19 +123,52 @@ TEST_F(MainWindowTest, ALaunchRequestStartsTheClientWithItsFourValues) {
                            command, command, command, "Message received:" + message, ""}));
 }
 
-TEST_F(MainWindowTest, TwoRequestsWithinOneTickBothStartWithTheSecondsValues) {
+TEST_F(MainWindowTest, RequestsInQuickSuccessionEachStartWithTheirOwnValues) {
     make();
     WsTestClient client;
     ASSERT_TRUE(client.open(port()));
-    client.socket->sendTextMessage("first*+*1*+*1*+*one");
-    client.socket->sendTextMessage("second*+*2*+*2*+*two");
-    ASSERT_TRUE(client.waitForTexts(2));
+    const QStringList messages{"first*+*1*+*1*+*one", "second*+*2*+*2*+*two",
+                               "third*+*3*+*3*+*three"};
+    for (const QString& message : messages)
+        client.socket->sendTextMessage(message);
+    ASSERT_TRUE(client.waitForTexts(3));
+    EXPECT_EQ(client.text(2), messages[2]);
 
-    tick(6);
-    const auto runs = waitForRecordedRuns(work.path(), 2);
-    ASSERT_EQ(runs.size(), 2u);
+    // The listening line, then "run" and "Message received:" of each.
+    tick(7);
+    const auto runs = waitForRecordedRuns(work.path(), 3);
+    QStringList started;
     for (const RecordedRun& run : runs)
-        EXPECT_EQ(run.arguments, (QStringList{"second", "2", "2", "two"}));
+        started << run.arguments.join('|');
+    started.sort();
+    EXPECT_EQ(started, (QStringList{"first|1|1|one", "second|2|2|two", "third|3|3|three"}));
+    const QStringList commands = logLines().filter(QRegularExpression("^OrvelZethClient "));
+    ASSERT_EQ(commands.size(), 9);
+    EXPECT_EQ(commands[0], R"(OrvelZethClient "first" "1" "1" "one")");
+    EXPECT_EQ(commands[3], R"(OrvelZethClient "second" "2" "2" "two")");
+    EXPECT_EQ(commands[6], R"(OrvelZethClient "third" "3" "3" "three")");
+}
+
+// Refused requests take no place in the queue: a good one after a flood of
+// them is taken and started as soon as it would have been alone.
+TEST_F(MainWindowTest, AFloodOfRefusedRequestsDelaysNoGoodOne) {
+    make();
+    WsTestClient client;
+    ASSERT_TRUE(client.open(port()));
+    for (int i = 0; i < 100; ++i)
+        client.socket->sendTextMessage(QStringLiteral("-platformpluginpath*+*%1*+*7*+*Jo").arg(i));
+    const QString good = QStringLiteral("Cutting*+*1000002*+*7*+*Jo");
+    client.socket->sendTextMessage(good);
+    ASSERT_TRUE(client.waitForTexts(101));
+    for (int i = 0; i < 100; ++i)
+        ASSERT_EQ(client.text(i), kRefusedAnswer) << i;
+    EXPECT_EQ(client.text(100), good);
+
+    tick(2);  // the listening line, then the request's "run"
+    const auto runs = waitForRecordedRuns(work.path(), 1);
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0].arguments, (QStringList{"Cutting", "1000002", "7", "Jo"}));
+    EXPECT_EQ(logLines().filter("refused").size(), 0);
 }
 
 TEST_F(MainWindowTest, WithoutANotificationAreaTheLogWindowHoldsTheMenu) {

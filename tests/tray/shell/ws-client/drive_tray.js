@@ -1,8 +1,10 @@
 // Drives the real tray program, started under the offscreen platform, with
 // the independent WebSocket client of the `ws` package: the echo, the start
-// of the client (a stub that records its arguments and working folder), a
+// of the client (a stub that records its arguments and working folder), two
+// requests half a second apart that each start with their own values, a
 // binary echo, the origin check (a burst of refused pages crowds out no
-// request), values that look like options, and the message size cap.
+// request), values that look like options (a flood of them delays no good
+// request), and the message size cap.
 //
 //   node drive_tray.js <OrvelZethTray> <stub client>
 'use strict';
@@ -44,6 +46,27 @@ function nextMessage(socket) {
   return new Promise((resolve, reject) => {
     socket.once('message', (data, isBinary) => resolve({ data, isBinary }));
     socket.once('close', (code) => reject(new Error(`closed with ${code}`)));
+  });
+}
+
+function sleep(ms) {
+  return new Promise((resolve) => setTimeout(resolve, ms));
+}
+
+// The next `count` answers, in order.
+function nextMessages(socket, count) {
+  return new Promise((resolve, reject) => {
+    const answers = [];
+    const onClose = (code) => reject(new Error(`closed with ${code} after ${answers.length}`));
+    const onMessage = (data) => {
+      answers.push(data.toString('utf8'));
+      if (answers.length < count) return;
+      socket.off('message', onMessage);
+      socket.off('close', onClose);
+      resolve(answers);
+    };
+    socket.on('message', onMessage);
+    socket.once('close', onClose);
   });
 }
 
@@ -120,6 +143,22 @@ async function main() {
     assert.deepStrictEqual(runs[0].args, ['Peg transfer', '1000004', '7', 'Jo "Q" Näme']);
     assert.strictEqual(runs[0].cwd, fs.realpathSync(work));
 
+    // Two requests half a second apart, while the log window is still busy
+    // with the line before them: each starts its client with its own values.
+    const pair = ['Ligating loop*+*3*+*7*+*Ann', 'Cutting*+*1000005*+*8*+*Bo'];
+    const pairAnswers = nextMessages(local, 2);
+    local.send(pair[0]);
+    await sleep(500);
+    local.send(pair[1]);
+    assert.deepStrictEqual(await pairAnswers, pair);
+    const pairRuns = await until('two more client starts', () => {
+      const r = readRuns(work);
+      return r.length >= 3 ? r : null;
+    });
+    assert.deepStrictEqual(pairRuns.map((r) => r.args.join('|')).sort(), [
+      'Cutting|1000005|8|Bo', 'Ligating loop|3|7|Ann', 'Peg transfer|1000004|7|Jo "Q" Näme',
+    ]);
+
     // Binary messages come back unchanged.
     const bytes = Buffer.from([0, 1, 2, 0xff, 0x2a]);
     local.send(bytes);
@@ -139,14 +178,13 @@ async function main() {
     const second = 'Cutting*+*1000002*+*7*+*Jo';
     local.send(second);
     assert.strictEqual((await nextMessage(local)).data.toString('utf8'), second);
-    await until('client start after the refused pages', () => readRuns(work).length === 2);
+    await until('client start after the refused pages', () => readRuns(work).length === 4);
 
     // A value that looks like an option starts nothing and is answered so;
     // the request after it starts as usual.
     local.send('-platformpluginpath*+*/tmp*+*7*+*Jo');
     assert.strictEqual((await nextMessage(local)).data.toString('utf8'), 'refused');
-    // Two more requests, each started before the next is sent (the log
-    // window starts the client with the newest values it holds): had the
+    // Two more requests, each started before the next is sent: had the
     // refused one been queued, it would have started a client too.
     let allRuns = [];
     for (const [request, taskId] of [['Cutting*+*1000006*+*7*+*Jo', '1000006'],
@@ -160,9 +198,28 @@ async function main() {
     }
     const starts = allRuns.map((r) => r.args.join('|')).sort();
     assert.deepStrictEqual(starts, [
-      'Cutting|1000002|7|Jo', 'Cutting|1000006|7|Jo', 'Empty Task|0|0|Jo',
-      'Peg transfer|1000004|7|Jo "Q" Näme',
+      'Cutting|1000002|7|Jo', 'Cutting|1000005|8|Bo', 'Cutting|1000006|7|Jo', 'Empty Task|0|0|Jo',
+      'Ligating loop|3|7|Ann', 'Peg transfer|1000004|7|Jo "Q" Näme',
     ]);
+
+    // A flood of refused requests, more than the log window's queue holds:
+    // each is answered at once and none is queued, so the good request after
+    // them starts its client as soon as it would alone (the log window takes
+    // its "run" at its next tick, the main window starts the client at the
+    // same tick). The pause lets the last request's log line go first.
+    await sleep(1200);
+    const floodAnswers = nextMessages(local, 101);
+    for (let i = 0; i < 100; ++i) local.send(`-platformpluginpath*+*${i}*+*7*+*Jo`);
+    const good = 'Peg transfer*+*1000009*+*9*+*Cy';
+    local.send(good);
+    const answers = await floodAnswers;
+    assert.deepStrictEqual(answers.slice(0, 100), Array(100).fill('refused'));
+    assert.strictEqual(answers[100], good);
+    const floodRuns = await until('client start within 2 s after the refused requests', () => {
+      const r = readRuns(work);
+      return r.some((run) => run.args[1] === '1000009') ? r : null;
+    }, 2000);
+    assert.strictEqual(floodRuns.length, 7);
 
     // An oversized message closes the connection with "message too big".
     const closing = closeCode(local);
