@@ -228,12 +228,7 @@ void Recog::recognitionProcess() {
     if (file.word == "CHEK") {
         // Nothing was written since the last poll: the client has stopped.
         // One line says so; the plain "STOP" of a stop asked for is not added.
-        pollTimer_->stop();
-        endClient();
-        progressBar_->hide();
-        progressBar_->setValue(0);
-        append(QStringLiteral("STOP. Error."));
-        showIdle();
+        endAnalysis(QStringLiteral("STOP. Error."));
         return;
     }
     if (file.word == "END") {
@@ -273,7 +268,9 @@ bool Recog::showErrorMessage(int code) {
     return true;
 }
 
-void Recog::stopRecog() {
+void Recog::stopRecog() { endAnalysis(QStringLiteral("STOP")); }
+
+void Recog::endAnalysis(const QString& line) {
     // Only the client this window started, by its process id: a training run
     // of the same program, started from the web page, goes on.
     startTimer_->stop();
@@ -281,11 +278,7 @@ void Recog::stopRecog() {
     pollTimer_->stop();
     progressBar_->hide();
     progressBar_->setValue(0);
-    append(QStringLiteral("STOP"));
-    showIdle();
-}
-
-void Recog::showIdle() {
+    append(line);
     startButton_->show();
     stopButton_->hide();
 }

@@ -77,9 +77,10 @@ private:
     QString errorFile() const;
     // Ends the client this window started, and only that one.
     void endClient();
+    // Back to idle after an analysis, with the view's last word on it.
+    void endAnalysis(const QString& line);
     bool showErrorMessage(int code);
     void append(const QString& text);
-    void showIdle();
 
     const QString clientProgram_;
     const QString workingFolder_;
